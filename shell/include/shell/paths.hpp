@@ -1,0 +1,36 @@
+#pragma once
+// The application's own directories.
+#include <filesystem>
+#include <string>
+
+namespace shell {
+
+class path_resolver {
+public:
+    path_resolver(std::filesystem::path app_data, std::filesystem::path app_config,
+                  std::filesystem::path app_cache, std::filesystem::path app_log,
+                  std::filesystem::path resource)
+        : m_app_data(std::move(app_data)), m_app_config(std::move(app_config)),
+          m_app_cache(std::move(app_cache)), m_app_log(std::move(app_log)),
+          m_resource(std::move(resource)) {}
+
+    /// Directories for `identifier` under the XDG base directories; the resource
+    /// directory is the installed program's own directory.
+    static path_resolver for_identifier(const std::string& identifier);
+
+    [[nodiscard]] const std::filesystem::path& app_data_dir() const { return m_app_data; }
+    [[nodiscard]] const std::filesystem::path& app_config_dir() const { return m_app_config; }
+    [[nodiscard]] const std::filesystem::path& app_cache_dir() const { return m_app_cache; }
+    [[nodiscard]] const std::filesystem::path& app_log_dir() const { return m_app_log; }
+    [[nodiscard]] const std::filesystem::path& resource_dir() const { return m_resource; }
+
+    /// `relative` inside the resource directory.
+    [[nodiscard]] std::filesystem::path resolve_resource(const std::filesystem::path& relative) const {
+        return m_resource / relative;
+    }
+
+private:
+    std::filesystem::path m_app_data, m_app_config, m_app_cache, m_app_log, m_resource;
+};
+
+}  // namespace shell

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test on a fresh Debian 12 machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+tools/npm-ci.sh
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "native build and tests"
+tools/build.sh build -DQUENDAL_AUTOMATION=ON
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+tools/build.sh build-asan -DQUENDAL_SANITIZE=ON -DQUENDAL_WITH_WINDOW=OFF -DQUENDAL_BUILD_WEB=OFF \
+  -DQUENDAL_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE window
+
+if [ -f tools/resdb/vitest.config.ts ]; then
+  step "resource database builder"
+  npm run --silent test:resdb
+fi
+
+if [ -f web/vitest.config.ts ]; then
+  step "web interface"
+  npm run --silent typecheck:web
+  npm run --silent test:web
+fi
+
+if [ -f e2e/vitest.config.ts ]; then
+  step "end-to-end tests in the real window"
+  QUENDAL_BUILD_DIR="$PWD/build" xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- npm run --silent test:e2e
+fi
