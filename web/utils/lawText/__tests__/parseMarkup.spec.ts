@@ -1,0 +1,73 @@
+import { describe, expect, it, vi } from 'vitest'
+import { parseContent } from '../parseMarkup'
+import type { Table } from '../types'
+import { showTree } from './showTree'
+
+const tree = (content: string) => showTree(parseContent(content))
+
+describe('parseContent', () => {
+  it.each([
+    ['numbered paragraph with sentences',
+      '<mp><pn>(1)</pn><s><idx>1</idx>Satz eins.</s> <s><idx>2</idx>Satz zwei.</s></mp>',
+      'Node[Paragraph[PN\'(1)\', S\'Satz eins.\'#1, \' \', S\'Satz zwei.\'#2]]'],
+    ['white space before idx: no number, digits still removed',
+      '<s> <idx>3</idx>Text</s>', 'Node[S\'Text\']'],
+    ['idx that is not all digits stays in the text',
+      '<s><idx>3a</idx>Text</s>', 'Node[S\'3aText\'#3a]'],
+    ['idx with attributes stays in the text',
+      '<s><idx n="1">1</idx>Text</s>', 'Node[S\'1Text\'#1]'],
+    ['upper-case definition list',
+      '<DL><DT>1.</DT><DD>Eins</DD></DL>', 'Node[DefinitionList[DefinitionTerm[\'1.\'], DefinitionDescription[\'Eins\']]]'],
+    ['lower-case definition list inside LA',
+      '<dl><la><dt>a)</dt><dd><la>x</la></dd></la></dl>',
+      'Node[DefinitionList[Other[DefinitionTerm[\'a)\'], DefinitionDescription[Other[\'x\']]]]]'],
+    ['ordered list', '<ol><li>eins</li><li>zwei</li></ol>', 'Node[List[ListItem[\'eins\'], ListItem[\'zwei\']]]'],
+    ['top-level text does not show', 'Vorwort <mp>x</mp> Nachwort', 'Node[Paragraph[\'x\']]'],
+    ['line break and superscript add no structure',
+      '<mp>foo<BR/>bar <SUP>2</SUP></mp>', 'Node[Paragraph[\'foo\', Other[], \'bar \', Other[\'2\']]]'],
+    ['P gives no block', '<P>a<SP>b</SP></P>', 'Node[Other[\'a\', \'b\']]'],
+    ['escaped entity in a bare text node is decoded twice',
+      '<mp>a &amp;lt;b&amp;gt; c</mp>', 'Node[Paragraph[\'a <b> c\']]'],
+    ['decoded tag-like run in a bare text node is stripped',
+      '<mp>a &lt;b&gt; c</mp>', 'Node[Paragraph[\'a  c\']]'],
+    ['inside sp the decoded run stays', '<mp><sp>a &lt;b&gt; c</sp></mp>', 'Node[Paragraph[\'a <b> c\']]'],
+    ['nbsp in a bare text node', '<mp>a&nbsp;b</mp>', 'Node[Paragraph[\'a\u00A0b\']]'],
+    ['nbsp stays written in s, sp and pn',
+      '<mp><pn>(1)&nbsp;</pn><s>a&nbsp;b</s><sp>&nbsp;</sp></mp>',
+      'Node[Paragraph[PN\'(1)&nbsp;\', S\'a&nbsp;b\', \'&nbsp;\']]'],
+    ['numeric and XML references everywhere',
+      '<mp title="&#65;"><pn>&#40;2&#41;</pn><s>&quot;x&quot; &amp; &#x201E;y&#x201C;</s>&#228;</mp>',
+      'Node[Paragraph[PN\'(2)\', S\'"x" & „y“\', \'ä\']]'],
+    ['comment shows nothing, CDATA shows its text',
+      '<mp><!-- c --><![CDATA[roh]]></mp>', 'Node[Paragraph[Other[], Other[\'roh\']]]'],
+    ['element names are matched in either case', '<MP><PN>(3)</PN><S>x</S></MP>', 'Node[Paragraph[PN\'(3)\', S\'x\']]'],
+    ['open element ends with its parent', '<mp><s>eins<sp>zwei</mp>', 'Node[Paragraph[S\'einszwei\']]'],
+    ['empty content', '', 'Node[]'],
+  ])('%s', (_, content, expected) => {
+    const spy = vi.spyOn(console, 'log').mockImplementation(() => {})
+    expect(tree(content)).toBe(expected)
+    spy.mockRestore()
+  })
+
+  it.each(['<mp><<>></s>&x;<', '</mp>', '<mp a="x>y', '<![CDATA[', '<?x', '<mp><table><tgroup cols="x"><tbody><row><entry namest="q" morerows="z">'])(
+    'never throws on malformed markup %j', (content) => {
+      const spy = vi.spyOn(console, 'log').mockImplementation(() => {})
+      expect(parseContent(content).type).toBe('Node')
+      spy.mockRestore()
+    })
+
+  it('reports nodes other than text and elements on the console', () => {
+    const spy = vi.spyOn(console, 'log').mockImplementation(() => {})
+    parseContent('<mp><!-- c --></mp>')
+    expect(spy).toHaveBeenCalledWith('Something fishy is happening', expect.anything())
+    spy.mockRestore()
+  })
+
+  it('reads a table element into a Table node', () => {
+    const root = parseContent('<mp><table><tgroup cols="1"><tbody><row><entry>a &lt; b</entry></row></tbody></tgroup></table></mp>')
+    const table = root.children[0].children[0]
+    expect(table.type).toBe('Table')
+    expect(table.children).toEqual([])
+    expect((table.content as Table).body).toEqual([[{ start: -1, colspan: 1, rowspan: 1, parseAs: 'text', content: ['a '] }]])
+  })
+})

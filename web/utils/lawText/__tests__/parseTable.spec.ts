@@ -1,0 +1,133 @@
+import { describe, expect, it } from 'vitest'
+import { parseContent } from '../parseMarkup'
+import { parseList } from '../parseList'
+import { parseParagraph } from '../parseParagraph'
+import { parseFootnotes } from '../parseFootnotes'
+import type { Table } from '../types'
+
+/** Parses the markup like the reader does, so the table reader sees the written-back form. */
+function table(markup: string): Table {
+  const found = parseContent(`<mp>${markup}</mp>`).children[0].children.find(c => c.type === 'Table')
+  return found!.content as Table
+}
+
+const cals = (body: string, head = '') =>
+  `<table><tgroup cols="3"><colspec colname="c1"/><colspec colname="c2"/><colspec colname="c3"/>${head}<tbody>${body}</tbody></tgroup></table>`
+
+const span = ({ start, colspan, rowspan }: { start: number, colspan: number, rowspan: number }) => [start, colspan, rowspan]
+
+describe('parseTable2', () => {
+  it.each([
+    ['namest to nameend', '<entry namest="c1" nameend="c3">x</entry>', [0, 3, 1]],
+    ['colname with morerows', '<entry colname="c2" morerows="1">x</entry>', [1, 1, 2]],
+    ['morerows 2 spans three rows', '<entry colname="c3" morerows="2">x</entry>', [2, 1, 3]],
+    ['names neither column', '<entry>x</entry>', [-1, 1, 1]],
+    ['unknown column name counts as not given', '<entry namest="c9" nameend="c3" colname="c2">x</entry>', [1, 1, 1]],
+    ['namest without nameend', '<entry namest="c2">x</entry>', [1, 1, 1]],
+    ['value without leading digit', '<entry morerows="x1" rowspan="2a">x</entry>', [-1, 1, 2]],
+  ])('spans: %s', (_, cell, expected) => {
+    const t = table(cals(`<row>${cell}</row>`))
+    expect(t.cols).toBe(3)
+    expect(span(t.body[0][0])).toEqual(expected)
+  })
+
+  it('numbers named colspecs only, later duplicates replace', () => {
+    const t = table('<table><tgroup cols="2"><colspec/><colspec colname="a"/><colspec colname="b"/><colspec colname="a"/>'
+      + '<tbody><row><entry colname="a">x</entry><entry colname="b">y</entry></row></tbody></tgroup></table>')
+    expect(t.body[0].map(e => e.start)).toEqual([2, 1])
+  })
+
+  it('keeps cells in document order and cuts rows', () => {
+    const t = table(cals('<row><entry colname="c3">drei</entry></row>\n<row><entry>a</entry><entry/><entry>b</entry></row>',
+      '<thead><row><entry>Kopf</entry></row></thead>'))
+    expect(t.header.map(r => r.map(e => e.content))).toEqual([[['Kopf']]])
+    expect(t.body.map(r => r.map(e => e.content))).toEqual([[['drei']], [['a'], [''], ['b']]])
+    expect(t.body[0][0].start).toBe(2)
+    expect(t.footer).toEqual([])
+  })
+
+  it.each([
+    ['white-space thead gives one empty header row', cals('<row><entry>x</entry></row>', '<thead> </thead>'), 1, 1],
+    ['empty thead gives no header rows', cals('<row><entry>x</entry></row>', '<thead></thead>'), 0, 1],
+    ['rows directly in tgroup give no rows', '<table><tgroup cols="1"><row><entry>x</entry></row></tgroup></table>', 0, 0],
+    ['HTML table without tbody gives no rows', '<table><tr><td>x</td></tr></table>', 0, 0],
+    ['only the first tbody is read', '<table><tgroup><tbody><row><entry>1</entry></row></tbody></tgroup><tgroup><tbody><row><entry>2</entry></row></tbody></tgroup></table>', 0, 1],
+  ])('%s', (_, markup, headerRows, bodyRows) => {
+    const t = table(markup)
+    expect(t.header).toHaveLength(headerRows)
+    expect(t.body).toHaveLength(bodyRows)
+  })
+
+  it('reads HTML rows and cells, with rowspan but not colspan', () => {
+    const t = table('<table><tbody><tr><td rowspan="2" colspan="3">a</td><th>h</th><td>b</td></tr><tr><td>c</td></tr></tbody></table>')
+    expect(t.cols).toBe(0)
+    expect(t.body.map(r => r.map(span))).toEqual([[[-1, 1, 2], [-1, 1, 1]], [[-1, 1, 1]]])
+  })
+
+  // The tag before the first number is kept as a paragraph of its own and stripped to "".
+  it('splits text cells into paragraphs and strips tags loosely', () => {
+    const t = table(cals('<row><entry><P>(1) Die Gebühr (§ 5) beträgt 10 Euro.</P><P>(2) Sie ist <B>fällig</B>.</P></entry><entry>a &lt; b</entry></row>'))
+    expect(t.body[0].map(e => e.content)).toEqual([
+      ['', '(1) Die Gebühr (§ 5) beträgt 10 Euro.', '(2) Sie ist fällig.'],
+      ['a '],
+    ])
+  })
+
+  it.each([
+    ['upper case', 'Vorspann<DL><DT>1.</DT><DD>x</DD><DT>2.</DT><DD>y</DD></DL>Nachsatz'],
+    ['lower case', 'Vorspann<dl><dt>1.</dt><dd>x</dd><dt>2.</dt><dd>y</dd></dl>Nachsatz'],
+  ])('reads a list cell in %s', (_, cell) => {
+    const [entry] = table(cals(`<row><entry>${cell}</entry></row>`)).body[0]
+    expect(entry.parseAs).toBe('list')
+    const [before, list, after] = entry.content as [string[], { formatted: string[], type: string }, string[]]
+    expect(before).toEqual(['Vorspann'])
+    expect(list.type).toBe('list')
+    expect(list.formatted).toEqual([' 1.  x', '2.  y '])
+    expect(after).toEqual(['Nachsatz'])
+  })
+
+  it('gives a cell holding only a list an empty paragraph on both sides', () => {
+    const [entry] = table(cals('<row><entry><DL Type="arabic"><DT>1.</DT><DD><LA>x</LA></DD></DL></entry></row>')).body[0]
+    expect(entry.content).toEqual([[''], { start: 0, end: 48, type: 'list', formatted: [' 1.  x '] }, ['']])
+  })
+
+  it('gives an empty list for a self-closing list', () => {
+    const [entry] = table(cals('<row><entry>Text<DL/></entry></row>')).body[0]
+    expect(entry.content).toEqual([['Text'], expect.objectContaining({ formatted: [] }), []])
+  })
+
+  it('draws a fresh id per table', () => {
+    const root = parseContent(`<mp>${cals('')}${cals('')}</mp>`)
+    const [a, b] = root.children[0].children.map(c => (c.content as Table).id)
+    expect(a).not.toBe(b)
+    expect(Number.isSafeInteger(a)).toBe(true)
+  })
+})
+
+describe('parseParagraph', () => {
+  it.each([
+    ['(1) Die Gebühr (§ 5) beträgt 10 Euro. (2) Sie ist fällig.', ['(1) Die Gebühr (§ 5) beträgt 10 Euro.', '(2) Sie ist fällig.']],
+    ['Vorbemerkung (1) Text', ['Vorbemerkung', '(1) Text']],
+    ['abc (1)', ['abc (1)']],
+    ['(1)(2) x', ['(1)', '(2) x']],
+    ['  ', ['']],
+  ])('%j', (text, expected) => {
+    expect(parseParagraph(text)).toEqual(expected)
+  })
+})
+
+describe('parseList', () => {
+  it('cuts at list item ends and keeps the white space of items', () => {
+    expect(parseList('<ol><li>a</li> <li>b</li></ol>').formatted).toEqual(['  a', '  b'])
+  })
+})
+
+describe('parseFootnotes', () => {
+  it.each([
+    ['Vgl. &quot;Anlage&quot; <BR/>zu § 2', 'Vgl. "Anlage" zu § 2'],
+    ['  a &amp; b <', 'a &amp; b'],
+    ['<P>x</P>>> y', 'x y'],
+  ])('%j', (text, expected) => {
+    expect(parseFootnotes(text)).toBe(expected)
+  })
+})

@@ -1,0 +1,7 @@
+export * from './types'
+export { parseContent, parseFragment, parseTreeItem, writeBack } from './parseMarkup'
+export { parseTable2 } from './parseTable'
+export { parseParagraph } from './parseParagraph'
+export { parseList } from './parseList'
+export { parseFootnotes } from './parseFootnotes'
+export { replaceTagsBySpace, stripTagsLoose, stripTagsStrict } from './stripTags'

@@ -1,0 +1,94 @@
+import { decodeHTML } from 'entities'
+import { DomUtils, parseDocument } from 'htmlparser2'
+import type { AnyNode, Document, Element } from 'domhandler'
+import { parseTable2 } from './parseTable'
+import { stripTagsStrict } from './stripTags'
+import { SectionElementType as T } from './types'
+import type { SectionNodeItem } from './types'
+
+const containerTypes: Record<string, T> = {
+  dl: T.DefinitionList,
+  dt: T.DefinitionTerm,
+  dd: T.DefinitionDescription,
+  ol: T.List,
+  li: T.ListItem,
+  mp: T.Paragraph,
+  la: T.Other,
+}
+
+/** Parses markup as an XML fragment: case kept, no HTML repair, XML and numeric references decoded. */
+export function parseFragment(content: string): Document {
+  return parseDocument(content, { xmlMode: true, decodeEntities: true })
+}
+
+/** The markup of an element as the parsed tree writes it back, without escaping. */
+export function writeBack(node: AnyNode): string {
+  return DomUtils.getOuterHTML(node, { xmlMode: true, decodeEntities: false })
+}
+
+function node(type: T, content: SectionNodeItem['content'] = '', metadata = '', children: SectionNodeItem[] = []): SectionNodeItem {
+  return { type, content, metadata, children }
+}
+
+function isNumberIdx(child: AnyNode): boolean {
+  return DomUtils.isTag(child) && child.name === 'idx'
+    && Object.keys(child.attribs).length === 0
+    && child.children.length === 1
+    && DomUtils.isText(child.children[0]) && /^\d+$/.test(child.children[0].data)
+}
+
+function sentenceText(element: Element): string {
+  const parts: string[] = []
+  const walk = (child: AnyNode) => {
+    if (DomUtils.isText(child))
+      parts.push(child.data)
+    else if (DomUtils.hasChildren(child) && !DomUtils.isComment(child) && !isNumberIdx(child))
+      child.children.forEach(walk)
+  }
+  element.children.forEach(walk)
+  return parts.join('').trim()
+}
+
+function sentenceNumber(element: Element): string {
+  const first = element.children[0]
+  return first !== undefined && DomUtils.isTag(first) && first.name === 'idx' ? DomUtils.textContent(first) : ''
+}
+
+function elementText(element: Element): string {
+  return DomUtils.textContent(element)
+}
+
+function parseElement(doc: Document, element: Element): SectionNodeItem {
+  const name = element.name.toLowerCase()
+  const children = () => element.children.map(child => parseTreeItem(doc, child))
+  switch (name) {
+    case 's':
+      return node(T.Sentence, sentenceText(element), sentenceNumber(element))
+    case 'sp':
+      return node(T.SentencePart, elementText(element))
+    case 'pn':
+      return node(T.ParagraphNumber, elementText(element))
+    case 'table':
+      return node(T.Table, parseTable2(writeBack(element)))
+    default:
+      return node(containerTypes[name] ?? T.Other, '', '', children())
+  }
+}
+
+/** The display node of one parsed node, with its children. */
+export function parseTreeItem(doc: Document, item: AnyNode): SectionNodeItem {
+  if (DomUtils.isText(item))
+    return node(T.SentencePart, decodeHTML(stripTagsStrict(item.data)))
+  if (DomUtils.isTag(item))
+    return parseElement(doc, item)
+  console.log('Something fishy is happening', item)
+  const children = DomUtils.hasChildren(item) ? item.children : []
+  return node(T.Other, '', '', children.map(child => parseTreeItem(doc, child)))
+}
+
+/** The display tree of a subdivision's markup; text at the top level is not part of it. */
+export function parseContent(content: string): SectionNodeItem {
+  const doc = parseFragment(content)
+  const roots = doc.children.filter(child => DomUtils.isTag(child))
+  return node(T.Node, '', '', roots.map(root => parseTreeItem(doc, root)))
+}

@@ -1,0 +1,94 @@
+import { parseList } from './parseList'
+import { parseParagraph } from './parseParagraph'
+import { stripTagsLoose } from './stripTags'
+import type { ListCellContent, Table, TableEntry, TableRow } from './types'
+import { randomTableId } from './randomTableId'
+
+// Everything here works on the table's markup as the parser writes it back:
+// attribute values in double quotes, every element closed, empty ones self-closing.
+
+function attribute(attributes: string, name: string): string | undefined {
+  return new RegExp(`(?:^|\\s)${name}="([^"]*)"`).exec(attributes)?.[1]
+}
+
+function leadingNumber(value: string | undefined): number | undefined {
+  const digits = value === undefined ? undefined : /^\d+/.exec(value)?.[0]
+  return digits === undefined ? undefined : Number.parseInt(digits, 10)
+}
+
+function readCols(markup: string): number {
+  const tgroup = /<tgroup(?=[\s/>])[^>]*>/i.exec(markup)?.[0]
+  return tgroup === undefined ? 0 : (leadingNumber(attribute(tgroup, 'cols')) ?? 0)
+}
+
+function readColumnMap(markup: string): Map<string, number> {
+  const columns = new Map<string, number>()
+  let count = 0
+  for (const [tag] of markup.matchAll(/<colspec(?=[\s/>])[^>]*>/g)) {
+    const name = attribute(tag, 'colname')
+    if (name !== undefined)
+      columns.set(name, ++count)
+  }
+  return columns
+}
+
+function readSection(markup: string, name: string): string | undefined {
+  const start = new RegExp(`<${name}(?=[\\s/>])[^>]*>`, 'i').exec(markup)
+  if (start === null || start[0].endsWith('/>'))
+    return undefined
+  const from = start.index + start[0].length
+  const end = markup.slice(from).search(new RegExp(`</${name}>`, 'i'))
+  return end === -1 ? undefined : markup.slice(from, from + end)
+}
+
+const rowBoundary = /<\/(?:row|tr)>[^A-Za-z0-9_]*<(?:row|tr)(?=[\s/>])[^>]*>/i
+const cellPattern = /<(entry|td)(?=[\s/>])([^>]*?)(?:\/>|>([\s\S]*?)<\/\1>)/g
+
+function readCell(attributes: string, content: string, columns: Map<string, number>): TableEntry {
+  const column = (name: string) => {
+    const value = attribute(attributes, name)
+    return value === undefined ? undefined : columns.get(value)
+  }
+  const namest = column('namest')
+  const nameend = column('nameend')
+  const first = namest ?? column('colname')
+  const span = {
+    start: first === undefined ? -1 : first - 1,
+    colspan: namest !== undefined && nameend !== undefined ? nameend - namest + 1 : 1,
+    rowspan: (leadingNumber(attribute(attributes, 'rowspan')) ?? 1)
+      + (leadingNumber(attribute(attributes, 'morerows')) ?? 0),
+  }
+  if (content.includes('<DL') || content.includes('<dl'))
+    return { ...span, parseAs: 'list', content: readListCell(content) }
+  return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
+}
+
+function readListCell(content: string): ListCellContent {
+  const pieces = `<help>${content}</help>`.split(/(?=<dl(?=[\s/>])[^>]*>)|(?=<\/dl>)/i)
+  const paragraphs = (piece: string | undefined) =>
+    piece === undefined ? [] : parseParagraph(piece).map(stripTagsLoose)
+  const list = pieces[1] === undefined
+    ? { start: 0, end: 0, type: 'list', formatted: [] }
+    : parseList(pieces[1])
+  return [paragraphs(pieces[0]), list, paragraphs(pieces[2])]
+}
+
+function readRows(section: string | undefined, columns: Map<string, number>): TableRow[] {
+  if (section === undefined)
+    return []
+  return section.split(rowBoundary).map(row =>
+    [...row.matchAll(cellPattern)].map(([, , attributes, content]) =>
+      readCell(attributes, (content ?? '').trim(), columns)))
+}
+
+/** Reads a CALS or HTML table from its written-back markup into the table model. */
+export function parseTable2(markup: string): Table {
+  const columns = readColumnMap(markup)
+  return {
+    id: randomTableId(),
+    cols: readCols(markup),
+    header: readRows(readSection(markup, 'thead'), columns),
+    footer: [],
+    body: readRows(readSection(markup, 'tbody'), columns),
+  }
+}
