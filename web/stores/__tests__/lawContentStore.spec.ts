@@ -1,0 +1,88 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { FakeTransport } from '@/test/fakeTransport'
+import { lunr } from '@/utils/lawText/lunrGerman'
+import type { Subdivision } from '@/api/records'
+import { sortLaws, useLawContentStore } from '../lawContentStore'
+
+const sub = (id: number, parent: number, title = `T${id}`, description = `§ ${id}`): Subdivision =>
+  ({ id, description, title, content: '', footnotes: '', law: 1, parent })
+
+const ids = (nodes: ReturnType<typeof sortLaws>): unknown[] =>
+  nodes.map(n => (n.children.length ? [n.id, ids(n.children)] : n.id))
+
+/** An index built the way the resource database builder builds one. */
+function germanIndex(docs: { id: number, text: string }[]): string {
+  const index = lunr(function () {
+    this.use((lunr as unknown as { de: lunr.Builder.Plugin }).de)
+    this.ref('id')
+    this.field('text')
+    docs.forEach(d => this.add({ id: String(d.id), text: d.text }))
+  })
+  return JSON.stringify(index)
+}
+
+describe('sortLaws', () => {
+  it.each([
+    ['children under their parent', [sub(10, -1), sub(11, 10), sub(12, 10), sub(13, -1)], [[10, [11, 12]], 13]],
+    ['unknown parent is dropped', [sub(10, -1), sub(11, 10), sub(12, 10), sub(13, -1), sub(14, 99)], [[10, [11, 12]], 13]],
+    ['a cycle is dropped', [sub(1, -1), sub(2, 3), sub(3, 2)], [1]],
+    ['a repeated id does not recurse forever', [sub(1, -1), sub(2, 1), sub(1, 2)], [[1, [2]]]],
+    ['flat list', [sub(1, -1), sub(2, -1)], [1, 2]],
+    ['empty list', [], []],
+  ])('%s', (_, list, expected) => {
+    expect(ids(sortLaws(list))).toEqual(expected)
+  })
+
+  it('replaces tags in titles by spaces', () => {
+    expect(sortLaws([sub(1, -1, 'Erster<BR/>Teil', '<B>§</B> 1')])[0]).toMatchObject({ title: 'Erster Teil', description: ' §  1' })
+  })
+})
+
+describe('lawContentStore', () => {
+  let fake: FakeTransport
+  beforeEach(() => {
+    setActivePinia(createPinia())
+    fake = new FakeTransport({
+      subdivisions_from_law_id: ({ lawId }) => [sub(Number(lawId) * 10, -1)],
+      law_index: ({ lawId }) => {
+        if (lawId === 2) throw new Error('no index')
+        return { law: lawId, json_data: germanIndex([{ id: 10, text: 'Die Gesetze des Landes' }, { id: 11, text: 'Verordnung' }]) }
+      },
+    }).install()
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+  })
+
+  it('loads subdivisions and the index once per law', async () => {
+    const store = useLawContentStore()
+    await store.fetchLawContent(1)
+    await store.fetchLawContent(1)
+    await store.fetchLawIndex(1)
+    await store.fetchLawIndex(1)
+    expect(fake.callsOf('subdivisions_from_law_id')).toEqual([{ lawId: 1 }])
+    expect(fake.callsOf('law_index')).toEqual([{ lawId: 1 }])
+    expect(store.lawContents[1].map(s => s.id)).toEqual([10])
+  })
+
+  it('searches the loaded index with the German stemmer', async () => {
+    const store = useLawContentStore()
+    await store.fetchLawIndex(1)
+    expect(store.indices[1].search('Gesetz').map(r => r.ref)).toEqual(['10'])
+  })
+
+  it('keeps no entry after a failed load and asks again next time', async () => {
+    const store = useLawContentStore()
+    await store.fetchLawIndex(2)
+    await store.fetchLawIndex(2)
+    expect(2 in store.indices).toBe(false)
+    expect(fake.callsOf('law_index')).toHaveLength(2)
+    expect(console.error).toHaveBeenCalledTimes(2)
+  })
+
+  it('keeps no entry for an index that does not parse', async () => {
+    fake.handlers.law_index = () => ({ law: 3, json_data: '{"version":' })
+    const store = useLawContentStore()
+    await store.fetchLawIndex(3)
+    expect(3 in store.indices).toBe(false)
+  })
+})
