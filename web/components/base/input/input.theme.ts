@@ -1,0 +1,40 @@
+import { tv, type VariantProps } from 'tailwind-variants'
+
+export const inputTheme = tv({
+  slots: {
+    wrapper: 'relative w-full',
+    field:
+      'w-full rounded-xs focus:outline-none focus:ring-2 focus:ring-destructive-500 focus:ring-offset-1 dark:focus:ring-primary-100',
+    icon: 'pointer-events-none absolute top-1/2 right-1 -translate-y-1/2',
+  },
+  variants: {
+    variant: {
+      solid: '',
+      filled: '',
+      outline: { field: 'border border-gray-300 dark:border-gray-500' },
+      ghost: { field: 'bg-transparent' },
+    },
+    color: { neutral: '', primary: '', accent: '' },
+    size: {
+      xs: { field: 'text-xs' },
+      sm: { field: 'px-1.5 py-1 text-sm' },
+      md: { field: 'p-2 text-base' },
+      lg: { field: 'px-3 py-2.5 text-lg' },
+      xl: { field: 'px-4 py-3 text-xl' },
+    },
+    withIcon: { true: { field: 'pr-6' }, false: '' },
+  },
+  compoundVariants: [
+    { variant: 'solid', color: 'neutral', class: { field: 'bg-gray-600 text-white placeholder:text-gray-50 dark:bg-gray-800', icon: 'text-black dark:text-white' } },
+    { variant: 'solid', color: 'primary', class: { field: 'bg-primary-400 text-white placeholder:text-white dark:bg-primary-800', icon: 'text-white' } },
+    { variant: 'solid', color: 'accent', class: { field: 'bg-accent-400 text-white placeholder:text-white', icon: 'text-white' } },
+    { variant: 'filled', color: 'neutral', class: { field: 'bg-gray-100 text-gray-800 dark:bg-gray-800 dark:text-gray-50 dark:placeholder:text-gray-50', icon: 'text-gray-800 dark:text-gray-50' } },
+    { variant: 'filled', color: 'primary', class: { field: 'bg-primary-100 text-gray-800 dark:bg-primary-700 dark:text-primary-100' } },
+    { variant: 'filled', color: 'accent', class: { field: 'bg-gray-100 text-gray-800 dark:bg-primary-700 dark:text-gray-50' } },
+    { variant: 'outline', color: 'neutral', class: { field: 'text-gray-800', icon: 'text-gray-800' } },
+    { variant: 'ghost', color: 'neutral', class: { field: 'text-gray-800', icon: 'text-gray-800' } },
+  ],
+  defaultVariants: { variant: 'filled', color: 'neutral', size: 'sm', withIcon: false },
+})
+
+export type InputVariants = VariantProps<typeof inputTheme>

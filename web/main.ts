@@ -1,0 +1,22 @@
+import { createApp } from 'vue'
+import { createPinia } from 'pinia'
+import App from './App.vue'
+import { router } from './router'
+import { i18n, applyLocaleChoice } from './i18n'
+import { startColorMode } from './composables/colorMode'
+import './assets/main.css'
+
+// Marks the first script of the page, for the start-up benchmark.
+performance.mark('quendal:script-start')
+
+const app = createApp(App)
+app.use(createPinia())
+startColorMode()
+app.use(i18n)
+app.use(router)
+
+// Mount only once the first route is resolved, so the splash page never flashes the frame.
+router.isReady().then(() => {
+  app.mount('#app')
+  void applyLocaleChoice()
+})

@@ -1,0 +1,65 @@
+import { defineStore } from 'pinia'
+
+export enum RenderElements {
+  BackButton = 'BackButton',
+  SearchInput = 'SearchInput',
+  Title = 'Title',
+}
+
+export interface TitleConfig {
+  title: string
+}
+
+export interface SearchInputConfig {
+  label: string
+  placeholder: string
+  icon: string
+  query: string
+  onEnter: () => void
+  jumpTo: (index: number) => void
+}
+
+/** One hit under the top bar's search field. */
+export interface LawTextSearchResultItem {
+  id: number
+  visibleText: string
+  snipped: string
+  describedBy: boolean
+}
+
+export type BackButtonConfig = Record<string, never>
+
+export const useSecondaryNavigationStore = defineStore('secondaryNavigation', {
+  state: () => ({
+    configuredElements: [RenderElements.BackButton] as RenderElements[],
+    backButtonConfig: {} as BackButtonConfig,
+    titleConfig: undefined as TitleConfig | undefined,
+    searchInputConfig: undefined as SearchInputConfig | undefined,
+    searchResultConfig: { items: [] as LawTextSearchResultItem[] },
+    scrollToContentId: 0,
+  }),
+  actions: {
+    /** Back to the back button alone; results and the scroll target stay. */
+    reset() {
+      this.configuredElements = [RenderElements.BackButton]
+      this.backButtonConfig = {}
+      this.titleConfig = undefined
+      this.searchInputConfig = undefined
+    },
+    configureBackButton(config: BackButtonConfig = {}) {
+      this.backButtonConfig = config
+      this.list(RenderElements.BackButton)
+    },
+    configureTitle(config: TitleConfig) {
+      this.titleConfig = config
+      this.list(RenderElements.Title)
+    },
+    configureSearchInput(config: SearchInputConfig) {
+      this.searchInputConfig = config
+      this.list(RenderElements.SearchInput)
+    },
+    list(kind: RenderElements) {
+      this.configuredElements = [...this.configuredElements.filter((k) => k !== kind), kind]
+    },
+  },
+})

@@ -1,0 +1,6 @@
+import { afterEach } from 'vitest'
+import { setTransport } from '../shell/core'
+
+afterEach(() => {
+  setTransport(null)
+})
