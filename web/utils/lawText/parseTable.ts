@@ -63,14 +63,42 @@ function readCell(attributes: string, content: string, columns: Map<string, numb
   return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
 }
 
+const listTag = /<dl(?=[\s/>])[^>]*>|<\/dl>/gi
+
+/**
+ * Cuts a list cell into the text before its first list, that list and the text after it.
+ * The list runs to its own end tag, so a list nested in an item stays inside that item
+ * and text after a nested list is not lost.
+ */
 function readListCell(content: string): ListCellContent {
-  const pieces = `<help>${content}</help>`.split(/(?=<dl(?=[\s/>])[^>]*>)|(?=<\/dl>)/i)
-  const paragraphs = (piece: string | undefined) =>
-    piece === undefined ? [] : parseParagraph(piece).map(stripTagsLoose)
-  const list = pieces[1] === undefined
-    ? { start: 0, end: 0, type: 'list', formatted: [] }
-    : parseList(pieces[1])
-  return [paragraphs(pieces[0]), list, paragraphs(pieces[2])]
+  const wrapped = `<help>${content}</help>`
+  let depth = 0
+  let start = -1
+  let end = wrapped.length
+  for (const match of wrapped.matchAll(listTag)) {
+    const opens = match[0][1] !== '/'
+    if (start === -1) {
+      if (!opens) continue
+      start = match.index
+    }
+    if (opens && !match[0].endsWith('/>')) depth++
+    else if (!opens) depth--
+    if (depth === 0) {
+      end = match.index
+      break
+    }
+  }
+  const paragraphs = (piece: string) => parseParagraph(piece).map(stripTagsLoose)
+  const noList = { start: 0, end: 0, type: 'list', formatted: [] }
+  if (start === -1)
+    return [paragraphs(wrapped), noList, []]
+  const before = paragraphs(wrapped.slice(0, start))
+  if (end === start) {
+    // A self-closing list: nothing to read, and only real text after it counts.
+    const rest = wrapped.slice(wrapped.indexOf('>', start) + 1)
+    return [before, noList, stripTagsLoose(rest).trim() === '' ? [] : paragraphs(rest)]
+  }
+  return [before, parseList(wrapped.slice(start, end)), end === wrapped.length ? [] : paragraphs(wrapped.slice(end))]
 }
 
 function readRows(section: string | undefined, columns: Map<string, number>): TableRow[] {

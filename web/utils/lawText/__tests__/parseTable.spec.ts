@@ -96,6 +96,14 @@ describe('parseTable2', () => {
     expect(entry.content).toEqual([['Text'], expect.objectContaining({ formatted: [] }), []])
   })
 
+  it('keeps a nested list inside its item and the text after it', () => {
+    const [entry] = table(cals('<row><entry>Vor<DL><DT>1.</DT><DD>a<DL><DT>x)</DT><DD>b</DD></DL>c</DD><DT>2.</DT><DD>d</DD></DL>Nach</entry></row>')).body[0]
+    const [before, list, after] = entry.content as [string[], { formatted: string[] }, string[]]
+    expect(before).toEqual(['Vor'])
+    expect(list.formatted.map(i => i.replace(/\s+/g, ' ').trim())).toEqual(['1. a x) b c', '2. d'])
+    expect(after).toEqual(['Nach'])
+  })
+
   it('draws a fresh id per table', () => {
     const root = parseContent(`<mp>${cals('')}${cals('')}</mp>`)
     const [a, b] = root.children[0].children.map(c => (c.content as Table).id)
