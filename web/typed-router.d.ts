@@ -52,6 +52,13 @@ declare module 'vue-router/auto-routes' {
       Record<never, never>,
       | never
     >,
+    'history': RouteRecordInfo<
+      'history',
+      '/history',
+      Record<never, never>,
+      Record<never, never>,
+      | never
+    >,
     'imprint': RouteRecordInfo<
       'imprint',
       '/imprint',
@@ -115,6 +122,13 @@ declare module 'vue-router/auto-routes' {
       Record<never, never>,
       | never
     >,
+    'settings': RouteRecordInfo<
+      'settings',
+      '/settings',
+      Record<never, never>,
+      Record<never, never>,
+      | never
+    >,
     'splashscreen': RouteRecordInfo<
       'splashscreen',
       '/splashscreen',
@@ -154,6 +168,14 @@ declare module 'vue-router/auto-routes' {
     'web/pages/dashboard.vue': {
       routes:
         | 'dashboard'
+      views:
+        | never
+      pathParamNames:
+        | never
+    }
+    'web/pages/history.vue': {
+      routes:
+        | 'history'
       views:
         | never
       pathParamNames:
@@ -226,6 +248,14 @@ declare module 'vue-router/auto-routes' {
     'web/pages/lawScope/search.vue': {
       routes:
         | 'lawScope-search'
+      views:
+        | never
+      pathParamNames:
+        | never
+    }
+    'web/pages/settings.vue': {
+      routes:
+        | 'settings'
       views:
         | never
       pathParamNames:
