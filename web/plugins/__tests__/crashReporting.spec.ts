@@ -1,0 +1,109 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createApp, defineComponent, h, nextTick } from 'vue'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import * as Sentry from '@sentry/vue'
+import { crashClientOptions, isQuietStatus } from '../crashReportOptions'
+import { sendFeedback, setupCrashReporting } from '../crashReporting'
+
+type Item = [{ type: string }, Record<string, any>]
+const items: Item[] = []
+
+const transport = () => ({
+  send: async (envelope: any) => {
+    items.push(...(envelope[1] as Item[]))
+    return { statusCode: 200 }
+  },
+  flush: async () => true,
+})
+
+const events = (type: string) => items.filter(([header]) => header.type === type).map(([, body]) => body)
+
+async function settle() {
+  // The Vue handler reports from a timer; the client then sends asynchronously.
+  await new Promise((resolve) => setTimeout(resolve, 20))
+  await Sentry.flush(500)
+}
+
+describe('crash-report options', () => {
+  it('traces everything, replays a tenth of visits and every visit with an error', () => {
+    expect(crashClientOptions({ dsn: 'https://k@h/1', release: 'a'.repeat(40) })).toMatchObject({
+      dsn: 'https://k@h/1',
+      release: 'a'.repeat(40),
+      tracesSampleRate: 1,
+      replaysSessionSampleRate: 0.1,
+      replaysOnErrorSampleRate: 1,
+      debug: false,
+    })
+  })
+
+  it('turns sending off for an empty DSN', () => {
+    expect(crashClientOptions({ dsn: '', release: '' }).dsn).toBeUndefined()
+  })
+
+  it.each([
+    [{ statusCode: 299 }, false],
+    [{ statusCode: 300 }, true],
+    [{ statusCode: 404 }, true],
+    [{ status: 499 }, true],
+    [{ statusCode: 500 }, false],
+    [new Error('plain'), false],
+    ['a text', false],
+    [null, false],
+  ])('status filter on %j gives %s', (error, quiet) => {
+    expect(isQuietStatus(error)).toBe(quiet)
+  })
+})
+
+describe('setupCrashReporting', () => {
+  const Broken = defineComponent({
+    props: { which: { type: String, required: true } },
+    setup(props) {
+      return () => h('button', {
+        onClick: () => {
+          if (props.which === 'quiet') throw Object.assign(new Error('not found'), { statusCode: 404 })
+          throw new Error('component failure')
+        },
+      })
+    },
+  })
+
+  let root: HTMLElement
+  beforeAll(() => {
+    const app = createApp(defineComponent({ render: () => [h(Broken, { which: 'loud', id: 'loud' }), h(Broken, { which: 'quiet', id: 'quiet' })] }))
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: { render: () => null } }] })
+    setupCrashReporting(app, router, { dsn: 'http://0123456789abcdef0123456789abcdef@127.0.0.1:9/1', release: 'b'.repeat(40) }, transport)
+    root = document.createElement('div')
+    document.body.append(root)
+    app.mount(root)
+  })
+  afterAll(() => Sentry.close(100))
+  beforeEach(() => {
+    items.length = 0
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+  })
+
+  it('reports a component error as unhandled with the component and the release', async () => {
+    root.querySelector<HTMLButtonElement>('#loud')!.click()
+    await settle()
+    expect(events('event')).toHaveLength(1)
+    const [event] = events('event')
+    expect(console.error).toHaveBeenCalledOnce()
+    expect(event.exception.values[0].value).toBe('component failure')
+    expect(event.exception.values[0].mechanism.handled).toBe(false)
+    expect(event.contexts.vue.componentName).toMatch(/Broken|Anonymous/)
+    expect(event.release).toBe('b'.repeat(40))
+  })
+
+  it('drops an application error with status 404', async () => {
+    root.querySelector<HTMLButtonElement>('#quiet')!.click()
+    await settle()
+    expect(events('event')).toEqual([])
+  })
+
+  it('sends feedback with name, e-mail and message', async () => {
+    sendFeedback({ name: 'Ada', email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
+    await settle()
+    const [feedback] = events('feedback')
+    expect(feedback.contexts.feedback).toMatchObject({ name: 'Ada', contact_email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
+  })
+})

@@ -1,0 +1,62 @@
+import type { App, ComponentPublicInstance } from 'vue'
+import type { Router } from 'vue-router'
+import * as Sentry from '@sentry/vue'
+import { crashDsn, crashRelease } from '@/utils/buildSettings'
+import { crashClientOptions, type CrashSettings } from './crashReportOptions'
+
+/**
+ * Starts the page's crash-report client. Call before the app is mounted, so
+ * that errors of the first render are reported too.
+ */
+export function setupCrashReporting(
+  app: App,
+  router: Router,
+  settings: CrashSettings = { dsn: crashDsn, release: crashRelease },
+  transport?: Sentry.BrowserOptions['transport'],
+): void {
+  Sentry.init({
+    app,
+    // Our own handler below: the client's would rethrow in development builds.
+    attachErrorHandler: false,
+    ...crashClientOptions(settings),
+    ...(transport ? { transport } : {}),
+    integrations: [
+      Sentry.browserTracingIntegration({ router, routeLabel: 'path' }),
+      // Defaults mask all text and input and block media.
+      Sentry.replayIntegration(),
+      Sentry.feedbackIntegration({ autoInject: false, colorScheme: 'system' }),
+    ],
+  })
+  app.config.errorHandler = reportComponentError
+}
+
+function componentName(instance: ComponentPublicInstance | null): string {
+  if (!instance) return '<Root>'
+  const options = instance.$options as { name?: string; __name?: string }
+  return options.name ?? options.__name ?? '<Anonymous>'
+}
+
+/** Errors raised in components and during the app's set-up: logged, and reported as unhandled. */
+function reportComponentError(error: unknown, instance: ComponentPublicInstance | null, info: string): void {
+  console.error(error)
+  Sentry.captureException(error, {
+    mechanism: { handled: false, type: 'auto.function.vue.error_handler' },
+    captureContext: { contexts: { vue: { componentName: componentName(instance), lifecycleHook: info } } },
+  })
+}
+
+/** Reports an error that the caller handled itself (the update check). */
+export function reportHandled(error: unknown): void {
+  Sentry.captureException(error)
+}
+
+export interface FeedbackReport {
+  name: string
+  email: string
+  message: string
+}
+
+/** Sends user feedback with the page's replay; delivery runs in the background. */
+export function sendFeedback({ name, email, message }: FeedbackReport): void {
+  Sentry.captureFeedback({ name, email, message }, { includeReplay: true })
+}
