@@ -4,12 +4,15 @@ import App from './App.vue'
 import { router } from './router'
 import { i18n, applyLocaleChoice } from './i18n'
 import { startColorMode } from './composables/colorMode'
+import { setupCrashReporting } from './plugins/crashReporting'
 import './assets/main.css'
 
 // Marks the first script of the page, for the start-up benchmark.
 performance.mark('quendal:script-start')
 
 const app = createApp(App)
+// First, so that errors of everything below and of the first render are reported.
+setupCrashReporting(app, router)
 app.use(createPinia())
 startColorMode()
 app.use(i18n)
