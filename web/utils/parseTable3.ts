@@ -1,0 +1,83 @@
+import { DomUtils } from 'htmlparser2'
+import type { AnyNode, Element } from 'domhandler'
+import { parseList, parseParagraph, stripTagsLoose } from './lawText'
+import type { DisplaySection, ListCellContent, Table, TableEntry, TableRow } from './lawText'
+import { randomTableId } from './lawText/randomTableId'
+
+// The test area's table reader: the same cell rules as the reader's parseTable2,
+// but over a parsed element tree instead of the written-back markup.
+
+const named = (name: string) => (node: Element) => node.name.toLowerCase() === name
+
+const innerMarkup = (node: Element) => DomUtils.getInnerHTML(node, { decodeEntities: false }).trim()
+
+function leadingNumber(value: string | undefined): number | undefined {
+  const digits = value === undefined ? undefined : /^\d+/.exec(value)?.[0]
+  return digits === undefined ? undefined : Number.parseInt(digits, 10)
+}
+
+/** Every colspec takes a position, named or not; the named ones are looked up by name. */
+function columnMap(selection: AnyNode[]): Map<string, number> {
+  const columns = new Map<string, number>()
+  DomUtils.findAll(named('colspec'), selection).forEach((colspec, index) => {
+    const name = colspec.attribs.colname
+    if (name !== undefined) columns.set(name, index + 1)
+  })
+  return columns
+}
+
+function listCell(content: string): ListCellContent {
+  const pieces = `<help>${content}</help>`.split(/(?=<dl(?=[\s/>])[^>]*>)|(?=<\/dl>)/i)
+  const paragraphs = (piece: string | undefined) => (piece === undefined ? [] : parseParagraph(piece).map(stripTagsLoose))
+  const list = pieces[1] === undefined ? { start: 0, end: 0, type: 'list', formatted: [] } : parseList(pieces[1])
+  return [paragraphs(pieces[0]), list, paragraphs(pieces[2])]
+}
+
+function cell(entry: Element, columns: Map<string, number>): TableEntry {
+  const column = (attribute: string) => {
+    const value = entry.attribs[attribute]
+    return value === undefined ? undefined : columns.get(value)
+  }
+  const namest = column('namest')
+  const nameend = column('nameend')
+  const first = namest ?? column('colname')
+  const span = {
+    start: first === undefined ? -1 : first - 1,
+    colspan: namest !== undefined && nameend !== undefined ? nameend - namest + 1 : 1,
+    rowspan: (leadingNumber(entry.attribs.rowspan) ?? 1) + (leadingNumber(entry.attribs.morerows) ?? 0),
+  }
+  const content = innerMarkup(entry)
+  console.log(content)
+  if (content.includes('<DL') || content.includes('<dl')) return { ...span, parseAs: 'list', content: listCell(content) }
+  return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
+}
+
+function rows(selection: AnyNode[], section: string, columns: Map<string, number>): TableRow[] {
+  return DomUtils.findAll(named(section), selection).flatMap((part) =>
+    DomUtils.findAll(named('row'), part.children).map((row) =>
+      DomUtils.findAll(named('entry'), row.children).map((entry) => cell(entry, columns))))
+}
+
+/** Reads the CALS tables of a selection of parsed elements into one table section. */
+export function parseTable3(selection: AnyNode[]): DisplaySection<Table> {
+  console.log(selection.map((node) => DomUtils.getOuterHTML(node, { decodeEntities: false })).join(''))
+  console.log(selection)
+  const tgroup = DomUtils.findOne(named('tgroup'), selection)
+  console.log(tgroup)
+  const cols = leadingNumber(tgroup?.attribs.cols) ?? 0
+  console.log(cols)
+  const columns = columnMap(selection)
+  console.log(columns)
+  return {
+    start: -1,
+    end: -1,
+    type: 'table',
+    formatted: {
+      id: randomTableId(),
+      cols,
+      header: rows(selection, 'thead', columns),
+      footer: [],
+      body: rows(selection, 'tbody', columns),
+    },
+  }
+}
