@@ -1,5 +1,15 @@
 #include "context/context.hpp"
 
+#include "context/assets.hpp"
+#include "context/permissions.hpp"
+
+#ifndef QUENDAL_UPDATE_ENDPOINT
+#error "QUENDAL_UPDATE_ENDPOINT must be set by the build"
+#endif
+#ifndef QUENDAL_UPDATE_PUBKEY
+#error "QUENDAL_UPDATE_PUBKEY must be set by the build"
+#endif
+
 namespace context {
 
 shell::context build_application_context() {
@@ -9,6 +19,10 @@ shell::context build_application_context() {
     cfg.main_binary_name = "quendal";
     cfg.version = "0.2.22";
     cfg.identifier = "de.tarnwald.kelvo.quendal";
+    cfg.frontend_dist = "../dist/";
+    cfg.dev_url = "http://localhost:3000/";
+    cfg.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                        "icons/icon.ico"};
 
     shell::window_config main;
     main.label = "main";
@@ -21,10 +35,23 @@ shell::context build_application_context() {
     main.use_https_scheme = true;
     cfg.windows.push_back(std::move(main));
 
+    cfg.plugins = nlohmann::json::object();
+    cfg.plugins["updater"] = {
+        {"endpoints", nlohmann::json::array({QUENDAL_UPDATE_ENDPOINT})},
+        {"pubkey", QUENDAL_UPDATE_PUBKEY},
+        {"windows", {{"installMode", "basicUi"}}},
+    };
+
     ctx.package.name = "quendal";
     ctx.package.version = {0, 2, 22, "", ""};
     ctx.package.version_text = "0.2.22";
     ctx.package.description = "Quendalia";
+    ctx.package.authors = "Quendalia";
+
+    ctx.assets = &generated_assets();
+    ctx.default_window_icon = generated_window_icon();
+    ctx.acl = permission_authority();
+    ctx.file_scope = file_scope();
     return ctx;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // What the application's own code sees of the running shell.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     virtual void exit(int code) = 0;
     /// Ends the loop and starts the program anew.
     virtual void restart() = 0;
+    /// Runs `task` on the main thread soon. Thread-safe.
+    virtual void post(std::function<void()> task) { task(); }
 };
 
 }  // namespace shell

@@ -39,6 +39,7 @@ public:
     void emit(std::string_view event, std::string_view payload_json) override;
     void exit(int code) override;
     void restart() override;
+    void post(std::function<void()> task) override { m_backend->post(std::move(task)); }
 
     [[nodiscard]] backend& be() { return *m_backend; }
     [[nodiscard]] bool restart_requested() const { return m_restart; }

@@ -10,6 +10,7 @@
 namespace shell {
 
 class asset_table;
+class fs_scope;
 class permission_authority;
 
 struct window_config {
@@ -78,6 +79,7 @@ struct context {
     const asset_table* assets = nullptr;  // generated, static storage
     icon default_window_icon;
     std::shared_ptr<const permission_authority> acl;
+    std::shared_ptr<const fs_scope> file_scope;  // what the fs plugin may reach
 };
 
 }  // namespace shell

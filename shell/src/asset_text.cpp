@@ -1,0 +1,101 @@
+// Text helpers for serving assets: percent-decoding and content types.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "shell/assets.hpp"
+
+namespace shell {
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`, or 0.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    }
+    if (n == 2 && c < 0xC2) return 0;                                   // overlong
+    if (n == 3 && c == 0xE0 && b(i + 1) < 0xA0) return 0;               // overlong
+    if (n == 3 && c == 0xED && b(i + 1) >= 0xA0) return 0;              // surrogates
+    if (n == 4 && (c > 0xF4 || (c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                bytes.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.push_back(text[i]);
+    }
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (std::size_t n = utf8_length(bytes, i)) {
+            out.append(bytes, i, n);
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string_view content_type_for(std::string_view key) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> types{{
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/x-icon"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".ttf", "font/ttf"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".wasm", "application/wasm"},
+    }};
+    auto slash = key.rfind('/');
+    auto name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+    auto dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        auto ext = name.substr(dot);
+        for (const auto& [e, type] : types) {
+            if (ext.size() == e.size() &&
+                std::equal(ext.begin(), ext.end(), e.begin(), [](char a, char b) { return (a | 0x20) == b; })) {
+                return type;
+            }
+        }
+    }
+    return "application/octet-stream";
+}
+
+}  // namespace shell

@@ -1,0 +1,107 @@
+// The page's side of the bridge (a document-start script) and its message handler with reply.
+#include <exception>
+#include <memory>
+
+#include "gtk/backend.hpp"
+
+namespace shell::gtk {
+
+const char* const bridge_script = R"JS((() => {
+  if (window.__QUENDAL_IPC__) return;
+  const handler = window.webkit.messageHandlers.quendal;
+  const listeners = new Map();
+  const queued = new Map();
+  // Replies are "o" + result JSON or "e" + rejection JSON.
+  const decode = (reply) => {
+    const value = JSON.parse(reply.slice(1));
+    if (reply[0] === 'o') return value;
+    throw value;
+  };
+  const deliver = (cb, payload) => { try { cb(payload); } catch (e) { console.error(e); } };
+  const ipc = Object.freeze({
+    invoke(cmd, args) {
+      let text;
+      try { text = JSON.stringify({ cmd: String(cmd), args: args ?? {} }); }
+      catch (e) { return Promise.reject(String(e)); }
+      return handler.postMessage(text).then(decode, (e) => { throw (e && e.message) || String(e); });
+    },
+    on(event, cb) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(cb);
+      const waiting = queued.get(event);
+      if (waiting) { queued.delete(event); for (const p of waiting) deliver(cb, p); }
+      return () => { set.delete(cb); };
+    },
+    emit(event, payloadJson) {
+      let payload;
+      try { payload = JSON.parse(payloadJson); } catch { payload = payloadJson; }
+      const set = listeners.get(event);
+      if (!set || set.size === 0) {
+        const waiting = queued.get(event) || [];
+        waiting.push(payload);
+        queued.set(event, waiting);
+        return;
+      }
+      for (const cb of [...set]) deliver(cb, payload);
+    },
+  });
+  Object.defineProperty(window, '__QUENDAL_IPC__', { value: ipc, writable: false, configurable: false });
+  handler.postMessage('{"cmd":"__quendal_ready"}').catch(() => {});
+})();)JS";
+
+namespace {
+
+struct reply_handle {
+    WebKitScriptMessageReply* reply;
+    g_ptr<JSCContext> context;
+    ~reply_handle() { webkit_script_message_reply_unref(reply); }
+    void send(const std::string& text) {
+        auto value = g_ptr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
+    }
+};
+
+gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer self) {
+    auto& be = *static_cast<gtk_backend*>(self);
+    auto handle = std::make_shared<reply_handle>(
+        reply_handle{webkit_script_message_reply_ref(reply), g_ptr<JSCContext>::ref(jsc_value_get_context(value))});
+    gtk::window* w = be.find(manager);
+    if (!w || !w->view || !jsc_value_is_string(value)) {
+        handle->send("e\"malformed call\"");
+        return TRUE;
+    }
+    responder respond([handle](std::string json_text) { handle->send("o" + json_text); },
+                      [handle](nlohmann::json v) { handle->send("e" + v.dump()); });
+    try {
+        g_string text(jsc_value_to_string(value));
+        auto message = nlohmann::json::parse(text.get());
+        std::string cmd = message.at("cmd").get<std::string>();
+        if (cmd == "__quendal_ready") {
+            respond.resolve("null");
+            be.page_ready(*w);
+            return TRUE;
+        }
+        invoke_payload payload{message.contains("args") ? message["args"] : nlohmann::json::object()};
+        const char* uri = webkit_web_view_get_uri(w->view);
+        std::string label = w->label;  // the window may go away inside the call
+        be.core().on_invoke(label, uri ? uri : "", cmd, payload, respond);
+    } catch (const std::exception& e) {
+        respond.reject(e.what());
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(gtk_backend& be, WebKitUserContentManager* manager) {
+    WebKitUserScript* s = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, s);
+    webkit_user_script_unref(s);
+    g_signal_connect(manager, "script-message-with-reply-received::quendal", G_CALLBACK(on_message), &be);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, nullptr);
+}
+
+}  // namespace shell::gtk
