@@ -1,0 +1,71 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { VueWrapper } from '@vue/test-utils'
+import { FakeTransport } from '@/test/fakeTransport'
+import { useHotkeyStore } from '@/stores/hotkeyStore'
+import LandingReset from '../reset/LandingReset.vue'
+import { buttonByText, dialog, mountCard, settle } from './mountCard'
+
+let fake: FakeTransport
+let wrapper: VueWrapper | undefined
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  fake = new FakeTransport({ reset: () => true }).install()
+})
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = undefined
+})
+
+async function openDialog() {
+  wrapper = await mountCard(LandingReset)
+  buttonByText('Zurücksetzen', wrapper.element.parentElement!).click()
+  await settle()
+  expect(dialog()).not.toBeNull()
+}
+
+const key = (init: KeyboardEventInit) => new KeyboardEvent('keydown', { bubbles: true, ...init })
+
+describe('reset card', () => {
+  it('opens the confirmation with the focus on "Abbrechen"', async () => {
+    await openDialog()
+    expect(document.activeElement?.textContent?.trim()).toBe('Abbrechen')
+    expect(dialog()!.textContent).toContain('Anwendung zurücksetzen')
+    const confirm = buttonByText('Zurücksetzen und stoppen', dialog()!)
+    expect(confirm.getAttribute('aria-label')).toBe('Zurücksetzen und Anwendung stoppen')
+  })
+
+  it.each([
+    ['Escape', () => document.activeElement!.dispatchEvent(key({ key: 'Escape' }))],
+    ['Ctrl+Escape', () => useHotkeyStore().dispatch(key({ key: 'Escape', ctrlKey: true }))],
+    ['Cmd+Escape', () => useHotkeyStore().dispatch(key({ key: 'Escape', metaKey: true }))],
+    ['Abbrechen', () => buttonByText('Abbrechen', dialog()!).click()],
+  ])('closes on %s', async (_, close) => {
+    await openDialog()
+    close()
+    await settle()
+    expect(dialog()).toBeNull()
+    expect(fake.callsOf('reset')).toHaveLength(0)
+  })
+
+  it.each([
+    ['answered', () => true],
+    ['failed', () => { throw new Error('database is locked') }],
+  ])('confirming calls reset with no arguments and closes the dialog (%s)', async (_, answer) => {
+    fake.handlers.reset = answer
+    await openDialog()
+    buttonByText('Zurücksetzen und stoppen', dialog()!).click()
+    await settle()
+    expect(fake.callsOf('reset')).toEqual([{}])
+    expect(dialog()).toBeNull()
+  })
+
+  it('holds HideResetModal only while mounted', async () => {
+    wrapper = await mountCard(LandingReset)
+    const store = useHotkeyStore()
+    expect(store.hotkeyDict.has('HideResetModal')).toBe(true)
+    wrapper.unmount()
+    wrapper = undefined
+    expect(store.hotkeyDict.has('HideResetModal')).toBe(false)
+  })
+})
