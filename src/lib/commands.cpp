@@ -1,0 +1,113 @@
+#include "lib/commands.hpp"
+
+#include <chrono>
+#include <system_error>
+
+#include "database/queries.hpp"
+#include "lib/json_writer.hpp"
+#include "state/app_state.hpp"
+
+namespace app_lib::commands {
+
+namespace {
+
+template <class F>
+decltype(auto) with_connection(shell::app_handle& app, F&& body) {
+    return app.state<state::AppState>().with_connection(std::forward<F>(body));
+}
+
+std::int64_t now() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::vector<Law> law_all(shell::app_handle& app, std::int32_t page, std::int32_t limit) {
+    return with_connection(app, [&](connection& c) { return database::law_all(c, page, limit); });
+}
+
+Law law_from_id(shell::app_handle& app, std::int64_t id) {
+    return with_connection(app, [&](connection& c) { return database::law_from_id(c, id); });
+}
+
+Location location_from_law_id(shell::app_handle& app, std::int64_t law_id) {
+    return with_connection(app, [&](connection& c) { return database::location_from_law_id(c, law_id); });
+}
+
+Bookmark set_bookmark_for_law_id(shell::app_handle& app, std::int64_t law_id, bool bookmark) {
+    return with_connection(app,
+                           [&](connection& c) { return database::set_bookmark_for_law_id(c, now(), law_id, bookmark); });
+}
+
+std::vector<Law> law_bookmarks(shell::app_handle& app) {
+    return with_connection(app, [&](connection& c) { return database::law_bookmarks(c); });
+}
+
+std::vector<Subdivision> subdivisions_from_law_id(shell::app_handle& app, std::int64_t law_id) {
+    return with_connection(app, [&](connection& c) { return database::subdivisions_from_law_id(c, law_id); });
+}
+
+std::vector<Collection> law_collections(shell::app_handle& app) {
+    return with_connection(app, [&](connection& c) { return database::law_collections(c); });
+}
+
+std::vector<Law> law_collection(shell::app_handle& app, std::int64_t collection_id) {
+    return with_connection(app, [&](connection& c) { return database::law_collection(c, collection_id); });
+}
+
+std::vector<VisitedPage> history_latest(shell::app_handle& app, std::int64_t limit) {
+    return with_connection(app, [&](connection& c) { return database::history_latest(c, limit); });
+}
+
+VisitedPage history_push(shell::app_handle& app, std::string_view name, std::string_view label, std::string_view path,
+                         std::string_view query) {
+    return with_connection(
+        app, [&](connection& c) { return database::history_push(c, now(), name, label, path, query); });
+}
+
+DatabaseStats resource_info(shell::app_handle&) { return DatabaseStats{}; }
+
+DatabaseStats prod_info(shell::app_handle&) { return DatabaseStats{}; }
+
+std::string db_err(shell::app_handle& app) {
+    // The event goes out while the lock is held, before the answer.
+    return app.state<state::AppState>().with_init_error([&](const std::optional<std::string>& text) {
+        if (text && !text->empty()) {
+            app.emit("initErr", to_json(InitEventPayload{*text}));
+            return *text;
+        }
+        app.emit("initDone", to_json(InitEventPayload{}));
+        return std::string();
+    });
+}
+
+std::vector<Law> law_from_search_query(shell::app_handle& app, std::int32_t page, std::int32_t limit,
+                                       std::string_view search_query) {
+    return with_connection(
+        app, [&](connection& c) { return database::law_from_search_query(c, page, limit, search_query); });
+}
+
+BackendLawIndex law_index(shell::app_handle& app, std::int64_t law_id) {
+    return with_connection(app, [&](connection& c) { return database::law_index(c, law_id); });
+}
+
+bool reset(shell::app_handle& app) {
+    const auto& dir = app.path().app_data_dir();
+    if (dir.empty()) throw db_error("The app data directory should exist.: no application-data directory");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw db_error("The app data directory should be created.: " + ec.message());
+    // A second connection of its own: the main one stays open and untouched.
+    auto c = connection::open(dir / "quendal.sqlite");
+    c.exec_ignoring("PRAGMA user_version = 0");
+    try {
+        c.close();
+    } catch (const db_error& e) {
+        throw db_error(std::string("Should close database for preparation: ") + e.what());
+    }
+    app.exit(0);
+    return true;
+}
+
+}  // namespace app_lib::commands

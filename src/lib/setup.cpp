@@ -1,0 +1,47 @@
+#include "lib/setup.hpp"
+
+#include "database/bring_up.hpp"
+#include "lib/json_writer.hpp"
+#include "shell/crash.hpp"
+#include "state/app_state.hpp"
+
+#ifndef QUENDAL_NATIVE_CRASH_DSN
+#define QUENDAL_NATIVE_CRASH_DSN ""
+#endif
+
+namespace app_lib {
+
+const std::string& init_release_name() {
+    static const std::string name = std::string(QUENDAL_PACKAGE_NAME) + "@" + QUENDAL_PACKAGE_VERSION;
+    return name;
+}
+
+std::string serialize_init_event_payload(const database::InitEventPayload& payload) { return to_json(payload); }
+
+void setup_application(shell::app_handle& app) {
+    // Bound for the hook's run only: a crash after set-up is not reported.
+    const shell::crash::guard crash_guard = shell::crash::init({QUENDAL_NATIVE_CRASH_DSN, init_release_name()});
+    auto& state = app.state<state::AppState>();
+
+    shell::result<database::connection> outcome = shell::error{};
+    try {
+        outcome = database::bring_up_databases(app.path());
+    } catch (const std::exception& e) {
+        outcome = shell::error{e.what()};
+    }
+
+    if (outcome) {
+        state.store_connection(std::move(outcome).value());
+        app.emit("initDone", serialize_init_event_payload({}));
+    } else {
+        app.emit("initErr", serialize_init_event_payload({outcome.err()}));
+        state.store_init_error(outcome.err());
+    }
+}
+
+shell::result<void> setup_hook_entry(shell::app_handle& app) {
+    setup_application(app);
+    return {};
+}
+
+}  // namespace app_lib
