@@ -1,4 +1,4 @@
-import type { RouteLocationNormalizedLoaded } from 'vue-router'
+import type { LocationQuery } from 'vue-router'
 import type { VisitedPage } from '../api/records'
 
 export interface RouteChangeSteps {
@@ -10,7 +10,15 @@ export interface RouteChangeSteps {
 }
 
 /** The route's query parameters as URL query text ("" without any). */
-export function queryText(query: RouteLocationNormalizedLoaded['query']): string {
+/** What the frame reads of a route. */
+export interface RouteSnapshot {
+  name?: string | symbol | null
+  path: string
+  query: LocationQuery
+  params: object
+}
+
+export function queryText(query: LocationQuery): string {
   const params = new URLSearchParams()
   for (const [key, value] of Object.entries(query)) {
     for (const v of [value].flat()) params.append(key, v ?? '')
@@ -23,7 +31,7 @@ export function queryText(query: RouteLocationNormalizedLoaded['query']): string
  * configures it, label the visit, record it without waiting, focus `main`.
  */
 export async function handleRouteChange(
-  route: Pick<RouteLocationNormalizedLoaded, 'name' | 'path' | 'query' | 'params'>,
+  route: RouteSnapshot,
   steps: RouteChangeSteps,
 ): Promise<void> {
   if (!route.name || !route.path) return

@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import Splashscreen from '@/pages/splashscreen.vue'
+import { FakeTransport } from '@/test/fakeTransport'
+import { plugins } from '@/test/mountHelpers'
+
+const stats = () => ({ user_version: -1, schema_version: -1, tables: [] })
+
+async function mountSplash(fake: FakeTransport) {
+  fake.install()
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  const setup = plugins()
+  await setup.router.push('/history')
+  const replace = vi.spyOn(setup.router, 'replace')
+  const reported: unknown[] = []
+  const wrapper = mount(Splashscreen, { global: { ...setup.global, config: { errorHandler: (e) => reported.push(e) } } })
+  return { wrapper, replace, reported }
+}
+
+const state = (w: Awaited<ReturnType<typeof mountSplash>>['wrapper']) => w.find('#splashState').text()
+
+afterEach(() => vi.useRealTimers())
+
+describe('splash page', () => {
+  it('asks twice, shows the success line and moves on once for two "initDone"', async () => {
+    const fake = new FakeTransport({ resource_info: stats })
+    fake.handlers.db_err = () => {
+      fake.emit('initDone')
+      return ''
+    }
+    const { wrapper, replace } = await mountSplash(fake)
+    expect(state(wrapper)).toBe('App wird gestartet')
+    await flushPromises()
+    expect(fake.callsOf('db_err')).toHaveLength(2)
+    expect(state(wrapper)).toContain('Initialisierung erfolgreich.')
+    expect(replace).toHaveBeenCalledTimes(1)
+    expect(replace).toHaveBeenCalledWith('/')
+  })
+
+  it('lists the error text cut at full stops and stays', async () => {
+    const fake = new FakeTransport({ resource_info: stats })
+    fake.handlers.db_err = () => {
+      fake.emit('initErr', { message: 'x' })
+      return 'Failed to copy default.sqlite. Disk full'
+    }
+    const { wrapper, replace } = await mountSplash(fake)
+    await flushPromises()
+    expect(state(wrapper)).toContain('Es wurden Fehler gefunden. Bitte den Fehler und die Datenbank-Informationen mitgeben')
+    expect(wrapper.findAll('#splashState li').map((li) => li.text())).toEqual(['Failed to copy default', 'sqlite', ' Disk full'.trim()])
+    expect(replace).not.toHaveBeenCalled()
+  })
+
+  it('an "initErr" before any answer leaves "App wird gestartet"', async () => {
+    const fake = new FakeTransport({ resource_info: stats, db_err: () => new Promise(() => {}) })
+    const { wrapper } = await mountSplash(fake)
+    fake.emit('initErr', { message: 'Failed' })
+    await flushPromises()
+    expect(state(wrapper)).toBe('App wird gestartet')
+  })
+
+  it('keeps retrying the second request while every call fails', async () => {
+    vi.useFakeTimers()
+    const fake = new FakeTransport({ resource_info: stats })
+    const { wrapper, reported } = await mountSplash(fake)
+    await vi.advanceTimersByTimeAsync(88_900 - 1)
+    expect(fake.callsOf('db_err')).toHaveLength(8)
+    await vi.advanceTimersByTimeAsync(1)
+    // the first request plus eight calls of the retried one
+    expect(fake.callsOf('db_err')).toHaveLength(9)
+    expect(reported).toEqual(['Command db_err not found'])
+    expect(state(wrapper)).toBe('App wird gestartet')
+  })
+
+  it('the statistics card shows -1 four times and asks again on its button', async () => {
+    const fake = new FakeTransport({ resource_info: stats, db_err: () => '' })
+    const { wrapper } = await mountSplash(fake)
+    await flushPromises()
+    expect(wrapper.find('h2').text()).toBe('Daten in Quendal: resource')
+    expect(wrapper.findAll('section li').map((li) => li.text().split(': ')[1])).toEqual(['-1', '-1', '-1', '-1'])
+    await wrapper.find('section footer button').trigger('click')
+    expect(fake.callsOf('resource_info')).toHaveLength(2)
+  })
+})

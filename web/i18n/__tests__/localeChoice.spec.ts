@@ -1,0 +1,17 @@
+import { describe, expect, it } from 'vitest'
+import { chooseLocale } from '../localeChoice'
+
+describe('chooseLocale', () => {
+  it.each([
+    ['stored en wins over German system', 'en', ['de-DE'], 'en'],
+    ['stored de wins over English system', 'de', ['en-US'], 'de'],
+    ['unknown stored value is ignored', 'fr', ['en-GB'], 'en'],
+    ['French then English (UK) gives en', null, ['fr-FR', 'en-GB'], 'en'],
+    ['French alone stays de', null, ['fr-FR'], 'de'],
+    ['first match decides', null, ['de-AT', 'en-US'], 'de'],
+    ['primary subtag only, case-insensitive', null, ['EN'], 'en'],
+    ['no languages gives de', undefined, [], 'de'],
+  ])('%s', (_, stored, preferred, expected) => {
+    expect(chooseLocale(stored, preferred)).toBe(expected)
+  })
+})
