@@ -5,6 +5,7 @@ import tailwindcss from '@tailwindcss/vite'
 import VueRouter from 'vue-router/vite'
 import { getFileBasedRouteName } from 'vue-router/unplugin'
 import { parse as parseYaml } from 'yaml'
+import { debugIds } from './build/debugIds'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 
@@ -41,6 +42,7 @@ export default defineConfig(({ mode }) => ({
     vue(),
     tailwindcss(),
     yamlCatalogue(),
+    debugIds(),
   ],
   resolve: { alias: { '@': webDir } },
   define: {
