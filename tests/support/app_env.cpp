@@ -1,7 +1,9 @@
 #include "support/app_env.hpp"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "lib/app.hpp"
@@ -32,7 +34,11 @@ run_result app_env::run(const std::function<void(shell::headless_backend&)>& scr
         out.events = h.events();
         out.exits = h.exit_requests();
     });
+    testing::internal::CaptureStdout();
     out.code = app_lib::run_with(std::move(be));
+    out.out = testing::internal::GetCapturedStdout();
+    // Failures reported inside the script went into the capture too.
+    if (testing::Test::HasFailure()) std::fputs(out.out.c_str(), stdout);
     return out;
 }
 

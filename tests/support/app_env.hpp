@@ -25,6 +25,7 @@ struct run_result {
     int code = -1;
     std::vector<shell::headless_backend::emitted> events;
     std::vector<int> exits;
+    std::string out;  // standard output of the whole run
 };
 
 class app_env {
@@ -39,6 +40,7 @@ public:
     [[nodiscard]] std::filesystem::path user_db() const { return m_app_data / "quendal.sqlite"; }
 
     /// Runs the program on a headless backend; `script` runs inside the loop after set-up.
+    /// Standard output is captured meanwhile.
     run_result run(const std::function<void(shell::headless_backend&)>& script = {});
 
 private:

@@ -41,6 +41,8 @@ database::database(const std::filesystem::path& file) {
         sqlite3_close(m_db);
         throw std::runtime_error(msg);
     }
+    // Fixtures need no durability; syncing every insert made the tests slow.
+    exec("PRAGMA synchronous = OFF");
 }
 
 database::~database() { sqlite3_close(m_db); }
@@ -70,15 +72,18 @@ std::string database::scalar(const std::string& sql) {
 resource_db::resource_db(const std::filesystem::path& file, std::optional<std::int64_t> user_version)
     : database(file) {
     exec(
-        "CREATE TABLE Law (id INTEGER PRIMARY KEY, title TEXT, abbr TEXT, published TEXT, footnote TEXT);"
-        "CREATE TABLE Subdivision (id INTEGER PRIMARY KEY, description TEXT, title TEXT, content TEXT,"
-        " footnotes TEXT, law INTEGER, parent INTEGER);"
+        // Columns without declared types keep every value as given, so that tests can store
+        // values of the wrong kind.
+        "CREATE TABLE Law (id INTEGER PRIMARY KEY, title, abbr, published, footnote);"
+        "CREATE TABLE Subdivision (id INTEGER PRIMARY KEY, description, title, content, footnotes, law, parent);"
         "CREATE INDEX SubdivisionLaw ON Subdivision(law);"
-        "CREATE TABLE Collection (id INTEGER PRIMARY KEY, name TEXT);"
-        "CREATE TABLE LawCollection (law INTEGER, collection INTEGER);"
-        "CREATE TABLE Location (periodical TEXT, cite TEXT, law INTEGER);"
-        "CREATE TABLE SubdivisionSearchIndex (law INTEGER, json_data TEXT);"
-        "CREATE TABLE DatabaseDependency (name TEXT, depends_on TEXT, description TEXT, version INTEGER);");
+        "CREATE TABLE Collection (id INTEGER PRIMARY KEY, name);"
+        "CREATE TABLE LawCollection (law, collection);"
+        "CREATE TABLE Location (periodical, cite, law);"
+        "CREATE INDEX LocationLaw ON Location(law);"
+        "CREATE TABLE SubdivisionSearchIndex (law, json_data);"
+        "CREATE INDEX SubdivisionSearchIndexLaw ON SubdivisionSearchIndex(law);"
+        "CREATE TABLE DatabaseDependency (name, depends_on, description, version);");
     if (user_version) {
         insert("DatabaseDependency",
                {std::string("quendal-user"), std::string("user"), std::string("user schema"), *user_version});

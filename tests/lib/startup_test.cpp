@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "context/context.hpp"
+#include "lib/app.hpp"
+#include "state/app_state.hpp"
+#include "support/app_env.hpp"
+#include "support/fixture.hpp"
+
+namespace {
+
+using fixture::answer;
+using shell::headless_backend;
+
+void ship(const fixture::app_env& env) {
+    fixture::resource_db db(env.shipped_db());
+    db.law(1, std::string("Erstes Gesetz"), std::string("EG"));
+}
+
+std::string message_of(const headless_backend::emitted& e) {
+    return nlohmann::json::parse(e.payload_json).at("message").get<std::string>();
+}
+
+TEST(Startup, SuccessStoresTheConnectionThenAnnouncesIt) {
+    fixture::app_env env;
+    ship(env);
+    bool connected = false;
+    auto r = env.run([&](headless_backend& h) {
+        connected = h.core()->state<app_lib::state::AppState>().has_connection();
+        ASSERT_EQ(h.events().size(), 1u);
+        EXPECT_EQ(h.events()[0].event, "initDone");
+        EXPECT_EQ(h.events()[0].payload_json, R"({"message":""})");
+        EXPECT_EQ(answer(h, "db_err", "null"), R"("")");
+        EXPECT_EQ(answer(h, "db_err", "{}"), R"("")");
+        EXPECT_EQ(answer(h, "law_from_id", R"({"id":1})"),
+                  R"({"id":1,"title":"Erstes Gesetz","abbr":"EG","published":"BGBl. I S. 1","footnote":""})");
+    });
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[2].event, "initDone");
+    EXPECT_EQ(r.events[2].payload_json, R"({"message":""})");
+}
+
+TEST(Startup, FailureAnnouncesThenStoresTheText) {
+    fixture::app_env env("quote\"and\\back");  // the error text names a path with both
+    std::string stored;
+    auto r = env.run([&](headless_backend& h) {
+        EXPECT_FALSE(h.core()->state<app_lib::state::AppState>().has_connection());
+        auto first = h.invoke_json("db_err", "{}");
+        auto second = h.invoke_json("db_err", "[1]");
+        EXPECT_TRUE(first.ok);
+        EXPECT_EQ(first.text, second.text);
+        stored = nlohmann::json::parse(first.text).get<std::string>();
+        for (const char* cmd : {"law_all", "law_bookmarks", "history_latest", "subdivisions_from_law_id"}) {
+            auto o = h.invoke_json(cmd, R"({"page":0,"limit":5,"lawId":1})");
+            EXPECT_FALSE(o.ok) << cmd;
+        }
+        EXPECT_EQ(answer(h, "prod_info", "{}"), R"({"user_version":-1,"schema_version":-1,"tables":[]})");
+        EXPECT_EQ(answer(h, "resource_info", "{}"), R"({"user_version":-1,"schema_version":-1,"tables":[]})");
+    });
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.events.size(), 3u);
+    for (const auto& e : r.events) EXPECT_EQ(e.event, "initErr");
+    EXPECT_EQ(message_of(r.events[0]), stored);
+    EXPECT_EQ(message_of(r.events[2]), stored);
+    const std::string base = env.app_data().parent_path().parent_path().string();
+    EXPECT_EQ(stored,
+              "default_db_path '\"" + base + "/quote\\\"and\\\\back/program/resources/default.sqlite\"' does not exist!");
+    EXPECT_NE(r.events[0].payload_json.find(R"(quote\\\"and\\\\back)"), std::string::npos) << r.events[0].payload_json;
+}
+
+TEST(Startup, ResetEndsTheLoopAndTheNextStartBeginsAfresh) {
+    fixture::app_env env;
+    ship(env);
+    auto first = env.run([](headless_backend& h) {
+        EXPECT_TRUE(h.invoke_json("history_push", R"({"name":"n","label":"l","path":"/","query":""})").ok);
+        EXPECT_TRUE(h.invoke_json("set_bookmark_for_law_id", R"({"lawId":1,"bookmark":true})").ok);
+        EXPECT_EQ(answer(h, "reset", "\"ignored\""), "true");
+        // The main connection stays usable until the loop ends.
+        EXPECT_NE(answer(h, "history_latest", R"({"limit":5})"), "[]");
+    });
+    EXPECT_EQ(first.code, 0);
+    EXPECT_EQ(first.exits, std::vector<int>{0});
+    {
+        fixture::database user(env.user_db());
+        EXPECT_EQ(user.scalar("PRAGMA user_version"), "0");
+    }
+    auto second = env.run([](headless_backend& h) {
+        EXPECT_EQ(answer(h, "history_latest", R"({"limit":5})"), "[]");
+        EXPECT_EQ(answer(h, "law_bookmarks", "{}"), "[]");
+    });
+    EXPECT_EQ(second.events.at(0).event, "initDone");
+}
+
+TEST(Startup, ResetWithoutAUserDatabaseLeavesAnUnmarkedOne) {
+    fixture::app_env env;  // nothing shipped: start-up fails before the user database
+    auto r = env.run([](headless_backend& h) { EXPECT_EQ(answer(h, "reset", "{}"), "true"); });
+    EXPECT_EQ(r.exits, std::vector<int>{0});
+    fixture::database user(env.user_db());
+    EXPECT_EQ(user.scalar("PRAGMA user_version"), "0");
+}
+
+TEST(Startup, StopsWithCode101WhenTheShellCannotStart) {
+    fixture::app_env env;
+    auto backend = [&] {
+        return std::make_unique<headless_backend>(headless_backend::options{env.app_data(), env.resource_dir()});
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_lib::run_with(backend(), []() -> shell::context { throw std::runtime_error("broken"); }), 101);
+    EXPECT_EQ(app_lib::run_with(backend(), [] { return shell::context{}; }), 101);  // no window
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("failed during creation: broken"), std::string::npos) << err;
+    EXPECT_NE(err.find("error while running the application"), std::string::npos) << err;
+}
+
+}  // namespace
