@@ -1,5 +1,8 @@
 #include "shell/app_core.hpp"
 
+#include <exception>
+
+#include "core_modules.hpp"
 #include "shell/acl.hpp"
 
 namespace shell {
@@ -17,6 +20,11 @@ app_core::app_core(context ctx, std::unique_ptr<backend> be, std::vector<std::un
       m_handler(std::move(handler)),
       m_setup(std::move(hook)),
       m_paths(m_backend->paths(m_ctx.config.identifier)) {
+    for (auto& module : core_modules(*m_backend)) {
+        bool taken = false;
+        for (const auto& p : m_plugins) taken = taken || p->name() == module->name();
+        if (!taken) m_plugins.push_back(std::move(module));
+    }
     for (auto& p : m_plugins) p->setup(*this);
 }
 
@@ -41,7 +49,14 @@ void app_core::on_invoke(std::string_view window_label, std::string_view origin,
         if (bar != std::string_view::npos) {
             std::string_view plugin_name = rest.substr(0, bar);
             for (auto& p : m_plugins) {
-                if (p->name() == plugin_name && p->handle(rest.substr(bar + 1), request)) return;
+                if (p->name() != plugin_name) continue;
+                // Plugins may throw on bad arguments; the page gets the text, never the exception.
+                try {
+                    if (p->handle(rest.substr(bar + 1), request)) return;
+                } catch (const std::exception& e) {
+                    respond.reject(e.what());
+                    return;
+                }
             }
         }
     } else if (m_handler && m_handler(request)) {

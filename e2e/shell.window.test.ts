@@ -1,0 +1,73 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+
+import { type App, startApp } from './support/app'
+
+describe('the program window', () => {
+  let app: App
+  beforeAll(async () => {
+    app = await startApp()
+    await app.waitFor('window.__QUENDAL_IPC__ && document.readyState === "complete"')
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('opens "Quendalia Quendal" at 1280 x 720 on the splash route served from the table', async () => {
+    const title = await app.invoke<string>('plugin:window|title')
+    expect(title).toBe('Quendalia Quendal')
+    const size = await app.invoke<{ width: number; height: number }>('plugin:window|inner_size')
+    expect(size).toEqual({ width: 1280, height: 720 })
+    const rect = await app.windowRect()
+    expect([rect.width, rect.height]).toEqual([1280, 720])
+    expect(await app.url()).toMatch(/^quendal:\/\/localhost\/splashscreen/)
+    const html = await app.executeAsync<string>('return (await fetch("/splashscreen")).text()')
+    expect(html).toMatch(/^<!doctype html>/i)
+    expect(await app.execute<boolean>('return window.isSecureContext')).toBe(true)
+  })
+
+  it('answers a command from the page and refuses what the permissions leave out', async () => {
+    expect(typeof (await app.invoke('db_err'))).toBe('string')
+    await expect(app.invoke('history_reset')).rejects.toThrow('Command history_reset not found')
+    await expect(app.invoke('plugin:fs|remove', { path: '/tmp/x' })).rejects.toThrow(
+      'Command plugin:fs|remove not allowed by ACL',
+    )
+    expect(await app.invoke('plugin:app|version')).toBe('0.2.22')
+  })
+
+  it('delivers native events to listeners, also those sent before the page subscribed', async () => {
+    const got = await app.executeAsync<unknown>(`
+      const ipc = window.__QUENDAL_IPC__
+      const seen = new Promise((ok) => ipc.on('e2e-ping', ok))
+      await ipc.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { n: 1, text: 'a "quoted" \\\\ path' } })
+      return await seen`)
+    expect(got).toEqual({ n: 1, text: 'a "quoted" \\ path' })
+    // The set-up hook announced its outcome before any script ran; the queue kept it.
+    const startup = await app.executeAsync<string>(`
+      const ipc = window.__QUENDAL_IPC__
+      return await new Promise((ok) => { ipc.on('initDone', () => ok('initDone')); ipc.on('initErr', () => ok('initErr')) })`)
+    expect(['initDone', 'initErr']).toContain(startup)
+  })
+
+  it('leaves a screenshot of the window', async () => {
+    const file = await app.screenshot('shell-window')
+    expect(file).toMatch(/shell-window\.png$/)
+  })
+})
+
+describe('the key-value store', () => {
+  it('keeps a value across a restart', async () => {
+    let app = await startApp()
+    try {
+      await app.waitFor('!!window.__QUENDAL_IPC__')
+      const rid = await app.invoke<number>('plugin:store|load', { path: 'e2e.json' })
+      await app.invoke('plugin:store|set', { rid, key: 'answer', value: { n: 42 } })
+      await app.invoke('plugin:store|save', { rid })
+      app = await app.restart()
+      await app.waitFor('!!window.__QUENDAL_IPC__')
+      const again = await app.invoke<number>('plugin:store|load', { path: 'e2e.json' })
+      expect(await app.invoke('plugin:store|get', { rid: again, key: 'answer' })).toEqual([{ n: 42 }, true])
+    } finally {
+      await app.quit()
+    }
+  })
+})

@@ -1,0 +1,16 @@
+#pragma once
+// Small file helpers shared by the plugins.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/result.hpp"
+
+namespace shell::plugins {
+
+/// The whole file, or the reason it cannot be read.
+result<std::string> read_whole(const std::filesystem::path& file);
+/// Replaces `file` in one step: a sibling temporary file, flushed to disk, renamed over it.
+result<void> write_atomically(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
+
+}  // namespace shell::plugins

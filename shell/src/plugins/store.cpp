@@ -1,0 +1,135 @@
+// Key-value stores kept as JSON files in the application-data directory.
+#include <cstdint>
+#include <map>
+
+#include "plugins/args.hpp"
+#include "plugins/files.hpp"
+#include "shell/app.hpp"
+#include "shell/plugins.hpp"
+
+namespace shell::plugins {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ojson = nlohmann::ordered_json;
+
+struct store_file {
+    fs::path file;
+    ojson data = ojson::object();
+};
+
+// Store files are names below the data directory: nothing absolute, no way up.
+fs::path store_path(const invoke_request& r, const std::string& name) {
+    fs::path rel(name);
+    bool ok = !name.empty() && rel.is_relative() && rel.has_filename();
+    for (const auto& part : rel) ok = ok && part != ".." && part != ".";
+    if (!ok) throw bad_args("invalid store path: " + name);
+    return r.app.path().app_data_dir() / rel;
+}
+
+result<ojson> read_store(const fs::path& file) {
+    auto text = read_whole(file);
+    if (!text) return error{text.err()};
+    auto data = ojson::parse(text.value(), nullptr, false);
+    if (data.is_discarded() || !data.is_object()) return error{"store file " + file.string() + " is not a JSON object"};
+    return data;
+}
+
+class store_plugin final : public plugin {
+public:
+    std::string_view name() const override { return "store"; }
+
+    bool handle(std::string_view command, invoke_request& r) override {
+        if (command == "load") return load(r);
+        if (command == "get_store") {
+            auto it = m_by_path.find(store_path(r, required<std::string>(r, "path")));
+            answer(r, it == m_by_path.end() ? nlohmann::json() : nlohmann::json(it->second));
+            return true;
+        }
+        auto rid = required<std::uint64_t>(r, "rid");
+        auto found = m_stores.find(rid);
+        if (found == m_stores.end()) {
+            r.respond.reject("no store with id " + std::to_string(rid));
+            return true;
+        }
+        auto& st = found->second;
+        if (command == "get") {
+            auto key = required<std::string>(r, "key");
+            auto it = st.data.find(key);
+            r.respond.resolve(it == st.data.end() ? "[null,false]" : "[" + it->dump() + ",true]");
+        } else if (command == "set") {
+            const auto& a = args_of(r);
+            st.data[required<std::string>(r, "key")] = ojson(a.contains("value") ? a["value"] : nlohmann::json());
+            answer(r, nullptr);
+        } else if (command == "has") {
+            answer(r, st.data.contains(required<std::string>(r, "key")));
+        } else if (command == "delete") {
+            answer(r, st.data.erase(required<std::string>(r, "key")) > 0);
+        } else if (command == "keys" || command == "values" || command == "entries") {
+            ojson out = ojson::array();
+            for (const auto& [k, v] : st.data.items()) {
+                if (command == "keys") out.push_back(k);
+                else if (command == "values") out.push_back(v);
+                else out.push_back(ojson::array({k, v}));
+            }
+            r.respond.resolve(out.dump());
+        } else if (command == "length") {
+            answer(r, st.data.size());
+        } else if (command == "clear" || command == "reset") {
+            st.data = ojson::object();
+            answer(r, nullptr);
+        } else if (command == "reload") {
+            auto data = read_store(st.file);
+            if (!data) r.respond.reject(data.err());
+            else {
+                st.data = std::move(data).value();
+                answer(r, nullptr);
+            }
+        } else if (command == "save") {
+            if (auto w = write_atomically(st.file, st.data.dump(2)); !w) r.respond.reject(w.err());
+            else answer(r, nullptr);
+        } else {
+            not_supported(r);
+        }
+        return true;
+    }
+
+private:
+    bool load(invoke_request& r) {
+        fs::path file = store_path(r, required<std::string>(r, "path"));
+        if (auto it = m_by_path.find(file); it != m_by_path.end()) {
+            answer(r, it->second);
+            return true;
+        }
+        store_file st{file};
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            // A file that does not parse is left as it is, so nothing of it is lost.
+            auto data = read_store(file);
+            if (!data) {
+                r.respond.reject(data.err());
+                return true;
+            }
+            st.data = std::move(data).value();
+        } else if (auto w = write_atomically(file, "{}"); !w) {
+            r.respond.reject(w.err());
+            return true;
+        }
+        auto rid = ++m_next;
+        m_stores.emplace(rid, std::move(st));
+        m_by_path.emplace(file, rid);
+        answer(r, rid);
+        return true;
+    }
+
+    std::map<std::uint64_t, store_file> m_stores;
+    std::map<fs::path, std::uint64_t> m_by_path;
+    std::uint64_t m_next = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<plugin> store() { return std::make_unique<store_plugin>(); }
+
+}  // namespace shell::plugins
