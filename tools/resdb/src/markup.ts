@@ -45,7 +45,7 @@ export function convertFlow(nodes: XmlNode[]): string {
     if (node.kind === "text") out += escapeText(node.text);
     else if (node.name === "P") out += convertParagraph(node);
     else if (VERBATIM.has(node.name) || node.name === "BR") out += serialize(node);
-    else if (isBlock(node)) out += container(node);
+    else if (node.children.some(isBlock)) out += container(node);
     else out += "<mp>" + serialize(node) + "</mp>";
   }
   return out;
@@ -138,7 +138,7 @@ function convertRun(run: XmlNode[], state: ParagraphState): void {
     offset += len;
   }
   const breaks = findSentenceBreaks(text).filter((b) =>
-    spans.some((s) => s.from < b.end && b.start <= s.to),
+    spans.some((s) => s.from <= b.end && b.start <= s.to),
   );
   let from = 0;
   breaks.forEach((b, i) => {
@@ -158,7 +158,10 @@ function pushSentence(state: ParagraphState, nodes: XmlNode[], continued: boolea
   state.parts.push(sentence);
 }
 
-/** The nodes of `run` between two text offsets; elements are never cut. */
+/**
+ * The nodes of `run` between two text offsets; elements are never cut. An element without text
+ * at a sentence's end stays with that sentence.
+ */
 function sliceRun(run: XmlNode[], from: number, to: number): XmlNode[] {
   const out: XmlNode[] = [];
   let offset = 0;
@@ -167,8 +170,7 @@ function sliceRun(run: XmlNode[], from: number, to: number): XmlNode[] {
     const start = offset;
     offset += len;
     if (node.kind === "element") {
-      if (start >= from && (start < to || (len === 0 && start === to && to === textOfLength(run))))
-        out.push(node);
+      if (start >= from && (start < to || (len === 0 && start === to))) out.push(node);
       continue;
     }
     const a = Math.max(from, start);
@@ -176,8 +178,4 @@ function sliceRun(run: XmlNode[], from: number, to: number): XmlNode[] {
     if (a < b) out.push({ kind: "text", text: node.text.slice(a - start, b - start) });
   }
   return out;
-}
-
-function textOfLength(run: XmlNode[]): number {
-  return run.reduce((n, node) => n + textOf(node).length, 0);
 }
