@@ -43,7 +43,7 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
   const temp = `${options.out}.${process.pid}.tmp`;
   let writer: ResourceDatabaseWriter | undefined;
   try {
-    const laws = await processor.parse(sources);
+    const { laws, firstIds, indexes } = await processor.process(sources);
     const byAbbr = new Map<string, number>();
     laws.forEach((law, i) => {
       const other = byAbbr.get(law.abbr);
@@ -55,13 +55,6 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
       ? readCollections(options.collectionsFile, new Set(byAbbr.keys()))
       : [];
 
-    const firstIds: number[] = [];
-    let nextId = 1;
-    for (const law of laws) {
-      firstIds.push(nextId);
-      nextId += law.subdivisions.length;
-    }
-    const indexes = await processor.index(firstIds);
 
     rmSync(temp, { force: true });
     writer = new ResourceDatabaseWriter(temp);
@@ -102,7 +95,7 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
     return {
       inputBytes,
       laws: laws.length,
-      subdivisions: nextId - 1,
+      subdivisions: laws.reduce((n, law) => n + law.subdivisions.length, 0),
       seconds: (performance.now() - started) / 1000,
       databaseBytes: statSync(options.out).size,
       largestIndex: largest,

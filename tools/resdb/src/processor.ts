@@ -1,6 +1,8 @@
 // Parses law documents and builds their search indexes, in this thread or spread over worker
-// threads. Two rounds, because a law's subdivision ids, which its index names, depend on how many
-// subdivisions the laws before it have.
+// threads. A law's index names its subdivision ids, so it can only be built once the id of the
+// law's first subdivision is known. Ids are given out in blocks, largest document first: the
+// largest law, which takes longest, is indexed as soon as it is parsed, and the same input always
+// gets the same ids, however many threads there are.
 import { fileURLToPath } from "node:url";
 import { Worker } from "node:worker_threads";
 import { build } from "esbuild";
@@ -9,23 +11,56 @@ import { indexLaw, type Reply, type Request } from "./jobs.ts";
 import { parseLaw, type ParsedLaw } from "./law.ts";
 import type { Source } from "./sources.ts";
 
+export interface ProcessedLaws {
+  /** In the order of the sources, as are the other two. */
+  laws: ParsedLaw[];
+  firstIds: number[];
+  indexes: string[];
+}
+
 export interface LawProcessor {
-  /** The parsed laws, in the order of `sources`. */
-  parse(sources: Source[]): Promise<ParsedLaw[]>;
-  /** The index of every parsed law, given the id of each law's first subdivision. */
-  index(firstIds: number[]): Promise<string[]>;
+  process(sources: Source[]): Promise<ProcessedLaws>;
   close(): Promise<void>;
 }
 
+/** The sources' positions, largest first (by position among equals). */
+function largestFirst(sources: Source[]): number[] {
+  return sources.map((_, i) => i).sort((a, b) => sources[b].bytes - sources[a].bytes || a - b);
+}
+
+/** Hands out id blocks in `order` as the laws' subdivision counts become known. */
+class IdBlocks {
+  readonly firstIds: number[];
+  private readonly counts: (number | undefined)[];
+  private next = 0;
+  private nextId = 1;
+
+  constructor(private readonly order: number[]) {
+    this.firstIds = new Array(order.length);
+    this.counts = new Array(order.length);
+  }
+
+  /** Records a law's count; answers the laws whose first id is known now. */
+  count(job: number, subdivisions: number): number[] {
+    this.counts[job] = subdivisions;
+    const ready: number[] = [];
+    while (this.next < this.order.length && this.counts[this.order[this.next]] !== undefined) {
+      const j = this.order[this.next++];
+      this.firstIds[j] = this.nextId;
+      this.nextId += this.counts[j]!;
+      ready.push(j);
+    }
+    return ready;
+  }
+}
+
 export function inProcess(): LawProcessor {
-  let laws: ParsedLaw[] = [];
   return {
-    async parse(sources) {
-      laws = sources.map((s) => parseLaw(s.name, s.text));
-      return laws;
-    },
-    async index(firstIds) {
-      return laws.map((law, i) => indexLaw(law, firstIds[i]));
+    async process(sources) {
+      const laws = sources.map((s) => parseLaw(s.name, s.text));
+      const ids = new IdBlocks(largestFirst(sources));
+      laws.forEach((law, i) => ids.count(i, law.subdivisions.length));
+      return { laws, firstIds: ids.firstIds, indexes: laws.map((law, i) => indexLaw(law, ids.firstIds[i])) };
     },
     async close() {},
   };
@@ -51,73 +86,64 @@ async function workerModule(): Promise<URL> {
 export async function workerPool(size: number): Promise<LawProcessor> {
   const module = await workerModule();
   const workers = Array.from({ length: size }, () => new Worker(module, { execArgv: [] }));
-  const owner: Worker[] = [];
 
-  // Sends each request to the worker `route` picks (or to the next idle one) and collects replies.
-  function run<T>(requests: Request[], route: ((job: number) => Worker) | null, take: (r: Reply) => T): Promise<T[]> {
+  function process(sources: Source[]): Promise<ProcessedLaws> {
     return new Promise((resolve, reject) => {
-      const results: T[] = new Array(requests.length);
-      const queue = [...requests];
-      let pending = requests.length;
-      let failed = false;
-      const onMessage = (worker: Worker) => (reply: Reply) => {
-        if (failed) return;
-        if ("error" in reply) {
-          failed = true;
-          cleanup();
-          reject(new BuildError(reply.error.file, reply.error.detail, reply.error.line));
-          return;
-        }
-        results[requests.findIndex((r) => r.job === reply.job)] = take(reply);
-        if (--pending === 0) {
-          cleanup();
-          resolve(results);
-        } else if (!route) feed(worker);
+      const order = largestFirst(sources);
+      const queue = [...order];
+      const ids = new IdBlocks(order);
+      const laws: ParsedLaw[] = new Array(sources.length);
+      const indexes: string[] = new Array(sources.length);
+      const owner: Worker[] = new Array(sources.length);
+      const busy = new Map<Worker, number>(workers.map((w) => [w, 0]));
+      let left = sources.length;
+      let done = false;
+
+      const send = (worker: Worker, request: Request) => {
+        busy.set(worker, busy.get(worker)! + 1);
+        worker.postMessage(request);
       };
-      const onError = (err: Error) => {
-        if (failed) return;
-        failed = true;
-        cleanup();
-        reject(err);
+      const feed = (worker: Worker) => {
+        const job = queue.shift();
+        if (job === undefined) return;
+        owner[job] = worker;
+        send(worker, { kind: "parse", job, name: sources[job].name, text: sources[job].text });
       };
-      const listeners = workers.map((w) => {
-        const l = onMessage(w);
-        w.on("message", l);
-        w.on("error", onError);
-        return l;
-      });
-      const cleanup = () =>
+      const finish = (error?: Error) => {
+        done = true;
         workers.forEach((w, i) => {
           w.off("message", listeners[i]);
-          w.off("error", onError);
+          w.off("error", finish);
         });
-      const feed = (worker: Worker) => {
-        const next = queue.shift();
-        if (!next) return;
-        if (next.kind === "parse") owner[next.job] = worker;
-        worker.postMessage(next);
+        if (error) reject(error);
+        else resolve({ laws, firstIds: ids.firstIds, indexes });
       };
-      if (requests.length === 0) resolve([]);
-      else if (route) for (const r of queue.splice(0)) route(r.job).postMessage(r);
+      const listeners = workers.map((worker) => (reply: Reply) => {
+        if (done) return;
+        busy.set(worker, busy.get(worker)! - 1);
+        if ("error" in reply) return finish(new BuildError(reply.error.file, reply.error.detail, reply.error.line));
+        if ("law" in reply) {
+          laws[reply.job] = reply.law;
+          // Index requests first, so that a worker builds the index of its law before it parses the next.
+          for (const job of ids.count(reply.job, reply.law.subdivisions.length))
+            send(owner[job], { kind: "index", job, firstId: ids.firstIds[job] });
+        } else {
+          indexes[reply.job] = reply.index;
+          if (--left === 0) return finish();
+        }
+        if (busy.get(worker) === 0) feed(worker);
+      });
+      workers.forEach((w, i) => {
+        w.on("message", listeners[i]);
+        w.on("error", finish);
+      });
+      if (sources.length === 0) finish();
       else workers.forEach(feed);
     });
   }
 
   return {
-    parse(sources) {
-      // Largest first, so that no big law starts last.
-      const order = sources.map((_, i) => i).sort((a, b) => sources[b].bytes - sources[a].bytes);
-      const requests: Request[] = order.map((i) => ({ kind: "parse", job: i, name: sources[i].name, text: sources[i].text }));
-      return run(requests, null, (r) => (r as { law: ParsedLaw }).law).then((laws) => {
-        const inOrder: ParsedLaw[] = new Array(sources.length);
-        order.forEach((job, k) => (inOrder[job] = laws[k]));
-        return inOrder;
-      });
-    },
-    index(firstIds) {
-      const requests: Request[] = firstIds.map((firstId, job) => ({ kind: "index", job, firstId }));
-      return run(requests, (job) => owner[job], (r) => (r as { index: string }).index);
-    },
+    process,
     async close() {
       await Promise.all(workers.map((w) => w.terminate()));
     },

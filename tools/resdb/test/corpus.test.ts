@@ -119,15 +119,16 @@ describe.each(corpora.filter((c) => c.run))("the database built from $name", ({ 
     ]);
   });
 
-  it("numbers the subdivisions of each law consecutively, in document order", () => {
-    let next = 1;
+  it("numbers the subdivisions of each law consecutively, in document order, each id once", () => {
+    const all: number[] = [];
     for (const source of sources) {
       const rows = rowsOf(lawIdByAbbr.get(source.abbr)!);
       expect(rows.length, source.file).toBe(source.provisions.length);
       rows.forEach((row, i) => expect(row.id, source.file).toBe(rows[0].id + i));
-      expect(rows[0]?.id ?? next).toBe(next);
-      next += rows.length;
+      all.push(...rows.map((r) => r.id));
     }
+    all.sort((a, b) => a - b);
+    expect(all).toEqual(all.map((_, i) => i + 1));
   });
 
   it("points every parent at an earlier heading of the same law, or -1", () => {
