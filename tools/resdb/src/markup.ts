@@ -94,7 +94,7 @@ function convertLine(nodes: XmlNode[], first: boolean, state: ParagraphState): v
   let rest = nodes;
   const head = nodes[0];
   const match = first && head.kind === "text" ? PARAGRAPH_NUMBER.exec(head.text) : null;
-  if (match) {
+  if (match && head.kind === "text") {
     parts.push(escapeText(match[1]), `<pn>${escapeText(match[2])}</pn>`);
     const after = head.text.slice(match[0].length);
     rest = after === "" ? nodes.slice(1) : [{ kind: "text", text: after }, ...nodes.slice(1)];

@@ -22,7 +22,7 @@ export { lunr };
 // The German pipeline (trimmer, stop words, stemmer), run once per distinct word. The builder's
 // own pipeline is not part of the written index; the search pipeline written is lunr.de's.
 const germanPipeline = new lunr.Pipeline();
-germanPipeline.add(lunr.de.trimmer, lunr.de.stopWordFilter, lunr.de.stemmer);
+germanPipeline.add(...([lunr.de.trimmer, lunr.de.stopWordFilter, lunr.de.stemmer] as lunr.PipelineFunction[]));
 
 const termCache = new Map<string, string | lunr.Token | null>();
 // lunr.de indexes a word that trims to nothing (such as "§") as the empty term; a plain "" would
