@@ -83,8 +83,6 @@ export class App {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_CACHE_HOME: join(home, 'cache'),
       XDG_STATE_HOME: join(home, 'state'),
-      GSK_RENDERER: 'cairo',
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       ...options.env,
     }
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
@@ -166,6 +164,11 @@ export class App {
       if (Date.now() > end) throw new Error(`timed out waiting for ${src}`)
       await sleep(100)
     }
+  }
+
+  /** Loads an address of the program, e.g. navigate('quendal://localhost/settings'). */
+  async navigate(url: string): Promise<void> {
+    await this.call('POST', '/url', { url })
   }
 
   title(): Promise<string> {

@@ -73,7 +73,12 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
     if (cfg.fullscreen) gtk_window_fullscreen(win);
     if (cfg.visible) gtk_widget_show_all(widget);
     std::string uri = std::string(scheme) + "://localhost" + (cfg.url.starts_with('/') ? "" : "/") + cfg.url;
-    webkit_web_view_load_uri(view, uri.c_str());
+    if (automation) {
+        // The driver tracks loads only once it holds the view: start the first one after that.
+        post([view = g_ptr<WebKitWebView>::ref(view), uri] { webkit_web_view_load_uri(view.get(), uri.c_str()); });
+    } else {
+        webkit_web_view_load_uri(view, uri.c_str());
+    }
     return w;
 }
 

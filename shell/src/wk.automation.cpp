@@ -32,7 +32,6 @@ WebKitWebView* on_create_view(WebKitAutomationSession*, gpointer self) {
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    g_message("automation started");
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "quendal");
     webkit_application_info_set_version(info, 0, 2, 22);
