@@ -61,8 +61,11 @@ export const useLawContentStore = defineStore('lawContent', () => {
   async function fetchLawIndex(lawId: number): Promise<void> {
     if (lawId in indices.value) return
     try {
+      const started = performance.now()
       const record = await lawIndex(lawId)
       indices.value[lawId] = markRaw(loadLawIndex(record.json_data))
+      // Read by the reader benchmark.
+      performance.measure('law-index-load', { start: started, end: performance.now() })
     }
     catch (error) {
       logRejection('law_index', error)
