@@ -87,7 +87,7 @@ export async function workerPool(size: number): Promise<LawProcessor> {
   const module = await workerModule();
   const workers = Array.from({ length: size }, () => new Worker(module, { execArgv: [] }));
 
-  function process(sources: Source[]): Promise<ProcessedLaws> {
+  function run(sources: Source[]): Promise<ProcessedLaws> {
     return new Promise((resolve, reject) => {
       const order = largestFirst(sources);
       const queue = [...order];
@@ -143,7 +143,7 @@ export async function workerPool(size: number): Promise<LawProcessor> {
   }
 
   return {
-    process,
+    process: run,
     async close() {
       await Promise.all(workers.map((w) => w.terminate()));
     },

@@ -56,9 +56,18 @@ function isAbbreviation(token: string, text: string, tokenStart: number): boolea
   return false;
 }
 
+// Inflected adjectives before an ordinal ("des vollendeten 12. Lebensjahres"), but not these.
+const NOT_ADJECTIVES = new Set("aber außer binnen entgegen gegen hinter neben oder sondern über unter wegen zwischen".split(" "));
+const SERIES = new Set(["und", "oder", "bis", "sowie"]);
+
 function isOrdinal(token: string, text: string, tokenStart: number, nextWord: string): boolean {
   if (!/^\d+$/.test(token)) return false;
-  return MONTHS.has(nextWord) || ORDINAL_LEADS.has(previousWord(text, tokenStart));
+  if (MONTHS.has(nextWord)) return true;
+  const previous = previousWord(text, tokenStart);
+  if (ORDINAL_LEADS.has(previous)) return true;
+  if (/^\p{Ll}+(en|em|er|es)$/u.test(previous) && !NOT_ADJECTIVES.has(previous)) return true;
+  // "am 1. und 2. Weihnachtstag"
+  return SERIES.has(previous) && /^\d+\.$/.test(previousWord(text, tokenStart - previous.length - 1));
 }
 
 /** The sentence boundaries of `text`, in order; no boundary falls inside parentheses. */

@@ -26,6 +26,10 @@ const cases: [string, string[]][] = [
   ["Es gelten die Vorschriften über Kosten usw. entsprechend.", ["Es gelten die Vorschriften über Kosten usw. entsprechend."]],
   ["Die Zahl 3. ist kein Satzende, wenn klein weitergeschrieben wird.", ["Die Zahl 3. ist kein Satzende, wenn klein weitergeschrieben wird."]],
   ["vgl. Anl. 1 Nr. 4. Diese gilt.", ["vgl. Anl. 1 Nr. 4.", "Diese gilt."]],
+  ["Kinder bis zum vollendeten 12. Lebensjahr dürfen mitfahren.", ["Kinder bis zum vollendeten 12. Lebensjahr dürfen mitfahren."]],
+  ["Feiertage sind der 1. und 2. Weihnachtstag.", ["Feiertage sind der 1. und 2. Weihnachtstag."]],
+  ["Dies gilt für Absatz 2 und 3. Die Behörde entscheidet.", ["Dies gilt für Absatz 2 und 3.", "Die Behörde entscheidet."]],
+  ["Es gelten die §§ 39 bis 44. Im Übrigen gilt Satz 1.", ["Es gelten die §§ 39 bis 44.", "Im Übrigen gilt Satz 1."]],
   ["", []],
 ];
 
