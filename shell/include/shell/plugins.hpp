@@ -1,6 +1,8 @@
 #pragma once
 // The shell's plugins, each built with its defaults.
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "shell/plugin.hpp"
 
@@ -11,5 +13,12 @@ std::unique_ptr<plugin> opener();   // "shell": opens web and mail links outside
 std::unique_ptr<plugin> process();  // exit and restart
 std::unique_ptr<plugin> updater();  // signed updates; settings from the context
 std::unique_ptr<plugin> fs();       // file access within the permitted scope
+
+/// Test settings of the updater: extra trust anchors and where the program is installed.
+struct updater_overrides {
+    std::string ca_file;
+    std::filesystem::path install_path;
+};
+std::unique_ptr<plugin> updater(updater_overrides overrides);
 
 }  // namespace shell::plugins

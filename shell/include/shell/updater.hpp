@@ -1,0 +1,62 @@
+#pragma once
+// Signed updates: the release manifest, the download, the minisign check and the install.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/context.hpp"
+#include "shell/result.hpp"
+
+namespace shell::updater {
+
+struct settings {
+    std::vector<std::string> endpoints;
+    std::string pubkey;              // base64 of a minisign public-key file
+    std::string current_version;     // "0.2.22"
+    long timeout_ms = 30'000;        // per request of the check
+    std::string ca_file;             // extra trust anchors (tests); empty: the system's
+    std::filesystem::path install_path;  // empty: the running program
+};
+
+/// The updater settings from the application context's plugin section.
+settings from_context(const context& ctx);
+
+struct release {
+    std::string version;
+    std::string notes;
+    std::string pub_date;
+    std::string url;
+    std::string signature;
+};
+
+/// The platform key of this build, e.g. "linux-x86_64".
+std::string_view platform_key();
+/// Parses "1.2.3", "v1.2.3-rc.1+b5".
+std::optional<semver> parse_semver(std::string_view text);
+/// Precedence of semantic versions: negative, zero or positive.
+int compare(const semver& a, const semver& b);
+
+/// Asks the endpoints in order; nothing when no newer release is offered.
+result<std::optional<release>> check(const settings& s);
+
+struct progress {
+    std::function<void(std::optional<std::uint64_t> content_length)> started;
+    std::function<void(std::size_t chunk_length)> chunk;
+    std::function<void()> finished;
+};
+/// Fetches `url` over HTTPS. Calls `p` from the calling thread.
+result<std::vector<std::uint8_t>> download(const settings& s, const std::string& url, const progress& p);
+
+/// Checks a minisign signature (base64 of the .minisig file) of `data` against `pubkey`.
+result<void> verify_signature(std::string_view pubkey_b64, std::string_view signature_b64,
+                              std::span<const std::uint8_t> data);
+
+/// Replaces `target` with `package` in one rename, keeping it executable.
+result<void> install(std::span<const std::uint8_t> package, const std::filesystem::path& target);
+
+}  // namespace shell::updater

@@ -1,0 +1,125 @@
+// The updater plugin: network work on worker threads, answers on the main thread.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "plugins/args.hpp"
+#include "shell/app.hpp"
+#include "shell/plugins.hpp"
+#include "shell/updater.hpp"
+
+namespace shell::plugins {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::filesystem::path running_program() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+class updater_plugin final : public plugin {
+public:
+    explicit updater_plugin(updater_overrides o) : m_overrides(std::move(o)) {}
+    ~updater_plugin() override {
+        for (auto& t : m_workers) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+    std::string_view name() const override { return "updater"; }
+
+    bool handle(std::string_view command, invoke_request& r) override {
+        if (command == "check") check(r);
+        else if (command == "download_and_install") download_and_install(r);
+        else not_supported(r);  // download and install apart: the page uses the pair only
+        return true;
+    }
+
+private:
+    updater::settings settings_for(const invoke_request& r) const {
+        auto s = updater::from_context(r.app.ctx());
+        if (!m_overrides.ca_file.empty()) s.ca_file = m_overrides.ca_file;
+        s.install_path = m_overrides.install_path.empty() ? running_program() : m_overrides.install_path;
+        return s;
+    }
+
+    void check(invoke_request& r) {
+        auto s = settings_for(r);
+        if (auto t = optional<long>(r, "timeout"); t && *t > 0) s.timeout_ms = *t;
+        app_handle* app = &r.app;
+        responder respond = r.respond;  // answered later, on the main thread
+        m_workers.emplace_back([this, s, app, respond]() mutable {
+            auto found = updater::check(s);
+            app->post([this, s, respond, found = std::move(found)]() mutable {
+                if (!found) {
+                    respond.reject(found.err());
+                    return;
+                }
+                if (!found.value()) {
+                    respond.resolve("null");
+                    return;
+                }
+                auto rid = ++m_next;
+                const auto& rel = *found.value();
+                json out{{"rid", rid}, {"currentVersion", s.current_version}, {"version", rel.version}};
+                if (!rel.pub_date.empty()) out["date"] = rel.pub_date;
+                if (!rel.notes.empty()) out["body"] = rel.notes;
+                m_releases.emplace(rid, rel);
+                respond.resolve(out.dump());
+            });
+        });
+    }
+
+    void download_and_install(invoke_request& r) {
+        auto rid = required<std::uint64_t>(r, "rid");
+        auto it = m_releases.find(rid);
+        if (it == m_releases.end()) {
+            r.respond.reject("no update with id " + std::to_string(rid));
+            return;
+        }
+        auto s = settings_for(r);
+        app_handle* app = &r.app;
+        responder respond = r.respond;  // answered later, on the main thread
+        m_workers.emplace_back([s, rel = it->second, app, respond]() mutable {
+            auto progress = [app](json payload) {
+                app->post([app, text = payload.dump()] { app->emit("updater://progress", text); });
+            };
+            updater::progress p;
+            p.started = [&](std::optional<std::uint64_t> length) {
+                json data = json::object();
+                if (length && *length > 0) data["contentLength"] = *length;
+                progress({{"event", "Started"}, {"data", data}});
+            };
+            p.chunk = [&](std::size_t n) { progress({{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
+            p.finished = [&] { progress({{"event", "Finished"}}); };
+            auto outcome = [&]() -> result<void> {
+                auto package = updater::download(s, rel.url, p);
+                if (!package) return error{package.err()};
+                // Nothing is installed unless the package carries a valid signature of our key.
+                if (auto v = updater::verify_signature(s.pubkey, rel.signature, package.value()); !v) return v;
+                return updater::install(package.value(), s.install_path);
+            }();
+            app->post([respond, outcome]() mutable {
+                if (outcome) respond.resolve("null");
+                else respond.reject(outcome.err());
+            });
+        });
+    }
+
+    updater_overrides m_overrides;
+    std::map<std::uint64_t, updater::release> m_releases;
+    std::uint64_t m_next = 0;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace
+
+std::unique_ptr<plugin> updater() { return updater(updater_overrides{}); }
+std::unique_ptr<plugin> updater(updater_overrides overrides) {
+    return std::make_unique<updater_plugin>(std::move(overrides));
+}
+
+}  // namespace shell::plugins
