@@ -5,6 +5,7 @@ import { renameSync, rmSync, statSync } from "node:fs";
 import { BuildError } from "./errors.ts";
 import { readCollections } from "./collections.ts";
 import { ResourceDatabaseWriter } from "./database.ts";
+import type { ParsedLaw } from "./law.ts";
 import { inProcess, workerPool, type LawProcessor } from "./processor.ts";
 import { readSources } from "./sources.ts";
 
@@ -43,26 +44,12 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
   const temp = `${options.out}.${process.pid}.tmp`;
   let writer: ResourceDatabaseWriter | undefined;
   try {
-    const { laws, firstIds, indexes } = await processor.process(sources);
-    const byAbbr = new Map<string, number>();
-    laws.forEach((law, i) => {
-      const other = byAbbr.get(law.abbr);
-      if (other !== undefined)
-        throw new BuildError(law.file, `the abbreviation "${law.abbr}" is already used by ${laws[other].file}`);
-      byAbbr.set(law.abbr, i);
-    });
-    const collections = options.collectionsFile
-      ? readCollections(options.collectionsFile, new Set(byAbbr.keys()))
-      : [];
-
-
     rmSync(temp, { force: true });
-    writer = new ResourceDatabaseWriter(temp);
+    const db = (writer = new ResourceDatabaseWriter(temp));
     let largest = { abbr: "", bytes: -1, plainTextBytes: 0 };
-    laws.forEach((law, i) => {
+    const write = (i: number, law: ParsedLaw, first: number, index: string) => {
       const lawId = i + 1;
-      const first = firstIds[i];
-      writer!.addLaw(
+      db.addLaw(
         { id: lawId, title: law.title, abbr: law.abbr, published: law.published, footnote: law.footnote },
         law.locations,
         law.subdivisions.map((s, k) => ({
@@ -74,22 +61,43 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
           law: lawId,
           parent: s.parent < 0 ? -1 : first + s.parent,
         })),
-        indexes[i],
+        index,
       );
-      const bytes = Buffer.byteLength(indexes[i]);
+      const bytes = Buffer.byteLength(index);
       if (bytes > largest.bytes) {
         const plainTextBytes = law.subdivisions.reduce((n, s) => n + Buffer.byteLength(s.plain), 0);
         largest = { abbr: law.abbr, bytes, plainTextBytes };
       }
+    };
+    // Laws are written in the order of the sources (the same file whatever the number of
+    // threads), each as soon as it and the laws before it are indexed.
+    const waiting = new Map<number, Parameters<typeof write>>();
+    const byAbbr = new Map<string, number>();
+    let nextToWrite = 0;
+    const laws = await processor.process(sources, (i, law, first, index) => {
+      const other = byAbbr.get(law.abbr);
+      if (other !== undefined) {
+        const [earlier, later] = [other, i].sort((a, b) => a - b);
+        throw new BuildError(sources[later].name, `the abbreviation "${law.abbr}" is already used by ${sources[earlier].name}`);
+      }
+      byAbbr.set(law.abbr, i);
+      waiting.set(i, [i, law, first, index]);
+      for (let next; (next = waiting.get(nextToWrite)); nextToWrite++) {
+        waiting.delete(nextToWrite);
+        write(...next);
+      }
     });
+    const collections = options.collectionsFile
+      ? readCollections(options.collectionsFile, new Set(byAbbr.keys()))
+      : [];
     collections.forEach((c, i) =>
-      writer!.addCollection(
+      db.addCollection(
         i + 1,
         c.name,
         c.laws.map((abbr) => byAbbr.get(abbr)! + 1),
       ),
     );
-    writer.finish();
+    db.finish();
     writer = undefined;
     renameSync(temp, options.out);
     return {

@@ -11,15 +11,12 @@ import { indexLaw, type Reply, type Request } from "./jobs.ts";
 import { parseLaw, type ParsedLaw } from "./law.ts";
 import type { Source } from "./sources.ts";
 
-export interface ProcessedLaws {
-  /** In the order of the sources, as are the other two. */
-  laws: ParsedLaw[];
-  firstIds: number[];
-  indexes: string[];
-}
+/** Called once per law when its index is built, in no particular order. */
+export type LawDone = (job: number, law: ParsedLaw, firstId: number, index: string) => void;
 
 export interface LawProcessor {
-  process(sources: Source[]): Promise<ProcessedLaws>;
+  /** Parses and indexes every source; answers the laws in the order of the sources. */
+  process(sources: Source[], done: LawDone): Promise<ParsedLaw[]>;
   close(): Promise<void>;
 }
 
@@ -56,11 +53,12 @@ class IdBlocks {
 
 export function inProcess(): LawProcessor {
   return {
-    async process(sources) {
+    async process(sources, done) {
       const laws = sources.map((s) => parseLaw(s.name, s.text));
       const ids = new IdBlocks(largestFirst(sources));
       laws.forEach((law, i) => ids.count(i, law.subdivisions.length));
-      return { laws, firstIds: ids.firstIds, indexes: laws.map((law, i) => indexLaw(law, ids.firstIds[i])) };
+      laws.forEach((law, i) => done(i, law, ids.firstIds[i], indexLaw(law, ids.firstIds[i])));
+      return laws;
     },
     async close() {},
   };
@@ -70,7 +68,7 @@ export function inProcess(): LawProcessor {
  * The worker's code as one JavaScript module. A worker that loaded the TypeScript sources through
  * the loader of the main thread would start several times slower.
  */
-async function workerModule(): Promise<URL> {
+const workerModule = memo(async (): Promise<URL> => {
   const result = await build({
     entryPoints: [fileURLToPath(new URL("./worker.ts", import.meta.url))],
     bundle: true,
@@ -81,23 +79,27 @@ async function workerModule(): Promise<URL> {
     logLevel: "silent",
   });
   return new URL("data:text/javascript;base64," + Buffer.from(result.outputFiles[0].contents).toString("base64"));
+});
+
+function memo<T>(make: () => Promise<T>): () => Promise<T> {
+  let value: Promise<T> | undefined;
+  return () => (value ??= make());
 }
 
 export async function workerPool(size: number): Promise<LawProcessor> {
   const module = await workerModule();
   const workers = Array.from({ length: size }, () => new Worker(module, { execArgv: [] }));
 
-  function run(sources: Source[]): Promise<ProcessedLaws> {
+  function run(sources: Source[], done: LawDone): Promise<ParsedLaw[]> {
     return new Promise((resolve, reject) => {
       const order = largestFirst(sources);
       const queue = [...order];
       const ids = new IdBlocks(order);
       const laws: ParsedLaw[] = new Array(sources.length);
-      const indexes: string[] = new Array(sources.length);
       const owner: Worker[] = new Array(sources.length);
       const busy = new Map<Worker, number>(workers.map((w) => [w, 0]));
       let left = sources.length;
-      let done = false;
+      let settled = false;
 
       const send = (worker: Worker, request: Request) => {
         busy.set(worker, busy.get(worker)! + 1);
@@ -110,16 +112,16 @@ export async function workerPool(size: number): Promise<LawProcessor> {
         send(worker, { kind: "parse", job, name: sources[job].name, text: sources[job].text });
       };
       const finish = (error?: Error) => {
-        done = true;
+        settled = true;
         workers.forEach((w, i) => {
           w.off("message", listeners[i]);
           w.off("error", finish);
         });
         if (error) reject(error);
-        else resolve({ laws, firstIds: ids.firstIds, indexes });
+        else resolve(laws);
       };
       const listeners = workers.map((worker) => (reply: Reply) => {
-        if (done) return;
+        if (settled) return;
         busy.set(worker, busy.get(worker)! - 1);
         if ("error" in reply) return finish(new BuildError(reply.error.file, reply.error.detail, reply.error.line));
         if ("law" in reply) {
@@ -128,7 +130,11 @@ export async function workerPool(size: number): Promise<LawProcessor> {
           for (const job of ids.count(reply.job, reply.law.subdivisions.length))
             send(owner[job], { kind: "index", job, firstId: ids.firstIds[job] });
         } else {
-          indexes[reply.job] = reply.index;
+          try {
+            done(reply.job, laws[reply.job], ids.firstIds[reply.job], reply.index);
+          } catch (err) {
+            return finish(err as Error);
+          }
           if (--left === 0) return finish();
         }
         if (busy.get(worker) === 0) feed(worker);
