@@ -25,3 +25,35 @@ export async function axeViolations(app: App, source: string): Promise<{ id: str
     source,
   )
 }
+
+/** Clicks, through the driver, the first element matching `css` whose text is `text`. */
+export async function clickText(app: App, css: string, text: string): Promise<void> {
+  const found = await app.execute<boolean>(
+    `document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'))
+     const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1])
+     if (el) el.setAttribute('data-e2e-target', '')
+     return !!el`,
+    css,
+    text,
+  )
+  if (!found) throw new Error(`no ${css} with the text ${JSON.stringify(text)}`)
+  await app.click(await app.find('[data-e2e-target]'))
+}
+
+/** Chooses settings through the settings page, as a user would. */
+export async function chooseListMode(app: App, mode: { virtual: boolean; limit: string }): Promise<void> {
+  await goTo(app, '/settings')
+  await app.waitFor('!!document.getElementById("lawVirtualization")')
+  const on = await app.execute<boolean>('return document.getElementById("lawVirtualization").getAttribute("aria-checked") === "true"')
+  if (on !== mode.virtual) await app.click(await app.find('#lawVirtualization'))
+  await app.waitFor(`document.getElementById("lawVirtualization").getAttribute("aria-checked") === "${mode.virtual}"`)
+  const current = await app.execute<string>(
+    'return [...document.querySelectorAll("button")].find((b) => /^(25|50|100|250|vollständig)$/.test(b.textContent.trim()))?.textContent.trim()',
+  )
+  if (current !== mode.limit) {
+    await clickText(app, 'button', current ?? '')
+    await clickText(app, '[role=option]', mode.limit)
+  }
+}
+
+export const activeId = (app: App) => app.execute<string>('return document.activeElement?.id ?? ""')

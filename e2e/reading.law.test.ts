@@ -1,0 +1,150 @@
+import { readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type App, startApp } from './support/app'
+import { activeId, axeViolations, chooseListMode, clickText, goTo, sleep, waitForStart } from './support/reading'
+import { heading, lawByAbbr, readLaws, type SubdivisionRow } from './support/readingData'
+
+const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
+
+// The court fees act: tables, nested sections and more than one page of 25.
+const laws = readLaws()
+const gkg = lawByAbbr(laws, 'GKG')
+const rows = gkg.subdivisions
+
+/** A leaf of the table of contents on a later page of 25, with the chain of its parents. */
+function laterLeaf(): { leaf: SubdivisionRow; chain: SubdivisionRow[] } {
+  const byId = new Map(rows.map((r) => [r.id, r]))
+  const hasChildren = new Set(rows.map((r) => r.parent))
+  const leaf = rows.find((r, i) => i >= 30 && !hasChildren.has(r.id) && (r.title !== '' || r.description !== ''))!
+  const chain: SubdivisionRow[] = []
+  for (let p = byId.get(leaf.parent); p; p = byId.get(p.parent)) chain.unshift(p)
+  return { leaf, chain }
+}
+
+const tocText = (r: Pick<SubdivisionRow, 'title' | 'description'>) =>
+  `${r.title.replace(/<\/?[^>]*\/?>/g, ' ')} ${r.description.replace(/<\/?[^>]*\/?>/g, ' ')}`.trim()
+
+// The visible hit counter of the search panel, as a page-side expression.
+const counter = `([...document.querySelectorAll('#SearchResults span')].map((s) => s.textContent.trim()).find((t) => /^\\d+ \\/ \\d+$/.test(t)) ?? '')`
+
+const listState = (app: App) =>
+  app.execute<{ items: number; pager: string | null; virtual: boolean }>(`
+    const list = document.getElementById('LawTextList')
+    const pager = [...list.querySelectorAll('span')].find((s) => / \\/ /.test(s.textContent))
+    return { items: list.querySelectorAll('li[id]').length, pager: pager ? pager.textContent.trim() : null,
+             virtual: !!list.querySelector('ul[style*="height"]') }`)
+
+async function openLaw(app: App) {
+  await goTo(app, '/laws')
+  await app.waitFor(`!!document.getElementById('link_${gkg.abbr}')`)
+  await app.click(await app.find(`#link_${gkg.abbr}`))
+  await app.waitFor(`location.pathname === '/law/${gkg.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
+}
+
+describe('reading a law in the window', () => {
+  let app: App
+  beforeAll(async () => {
+    app = await startApp()
+    await waitForStart(app)
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('opens a law from the library and shows its text with a table', async () => {
+    await openLaw(app)
+    expect(await app.execute('return document.querySelector("#LawTextList h3").textContent')).toBe(gkg.title)
+    expect(await app.execute('return document.getElementById("SecondaryNavTitle")?.textContent')).toBe(gkg.title)
+    expect(await app.execute(`return document.getElementById('${rows[0].id}').querySelector('h4').textContent`)).toBe(heading(rows[0]))
+    await app.waitFor('!!document.querySelector("#LawTextList table td")')
+    await app.screenshot('reading-law-table')
+    expect(await axeViolations(app, axe)).toEqual([])
+  })
+
+  it.each([
+    ['pages of 25', { virtual: false, limit: '25' }, (s: Awaited<ReturnType<typeof listState>>) => {
+      expect(s.pager).toBe(`1 / ${Math.ceil(rows.length / 25)}`)
+      expect(s.items).toBe(25)
+    }],
+    ['all items', { virtual: false, limit: 'vollständig' }, (s: Awaited<ReturnType<typeof listState>>) => {
+      expect(s.pager).toBeNull()
+      expect(s.items).toBe(rows.length)
+    }],
+    ['the virtual scroller', { virtual: true, limit: '25' }, (s: Awaited<ReturnType<typeof listState>>) => {
+      expect(s.virtual).toBe(true)
+      expect(s.pager).toBeNull()
+      expect(s.items).toBeGreaterThan(0)
+      expect(s.items).toBeLessThan(rows.length)
+    }],
+  ])('reads the law in %s', async (_, mode, check) => {
+    await chooseListMode(app, mode)
+    await openLaw(app)
+    await sleep(300)
+    check(await listState(app))
+    expect(await axeViolations(app, axe)).toEqual([])
+  })
+
+  it('turns pages with the pager and focuses the first entry of the new page', async () => {
+    await chooseListMode(app, { virtual: false, limit: '25' })
+    await openLaw(app)
+    await clickText(app, '#LawTextList button', 'Weiter')
+    await app.waitFor(`document.activeElement?.id === '${rows[25].id}'`)
+    expect((await listState(app)).pager).toBe(`2 / ${Math.ceil(rows.length / 25)}`)
+  })
+
+  it('follows a table-of-contents entry to a subdivision on another page', async () => {
+    await chooseListMode(app, { virtual: false, limit: '25' })
+    await openLaw(app)
+    const { leaf, chain } = laterLeaf()
+    await app.click(await app.find('#TableOfContentsButton'))
+    await app.waitFor('document.getElementById("TableOfContents").getAttribute("aria-label") === "Inhaltsverzeichnis aktuell geöffnet"')
+    for (const parent of chain) await clickText(app, '#TableOfContents button', tocText(parent))
+    await app.screenshot('reading-table-of-contents')
+    expect(await axeViolations(app, axe)).toEqual([])
+    await clickText(app, '#TableOfContents li[tabindex="0"]', tocText(leaf))
+    await app.waitFor(`document.activeElement?.id === '${leaf.id}'`)
+    const position = rows.findIndex((r) => r.id === leaf.id)
+    expect((await listState(app)).pager).toBe(`${Math.ceil((position + 1) / 25)} / ${Math.ceil(rows.length / 25)}`)
+    expect(await app.execute('return document.getElementById("TableOfContents").getAttribute("aria-label")')).toBe(
+      'Inhaltsverzeichnis aktuell geschlossen',
+    )
+  })
+
+  it('searches the law as the user types and steps through the hits', async () => {
+    await chooseListMode(app, { virtual: false, limit: '25' })
+    await openLaw(app)
+    await app.waitFor('!!document.querySelector("#SecondaryNavSearch input")')
+    await app.click(await app.find('#SecondaryNavSearch input'))
+    await app.type(await app.find('#SecondaryNavSearch input'), 'Gebühr')
+    await app.waitFor(`${counter} === '1 / ' + ${counter}.split(' / ')[1]`)
+    const first = await app.execute<string>('return document.querySelector("#SearchResults [aria-live]").textContent.trim()')
+    expect(rows.map(heading)).toContain(first)
+    expect(await activeId(app)).toBe('')
+    await app.click(await app.find('#SearchResults button[aria-label="nächstes Ergebnis"]'))
+    await app.waitFor(`${counter}.startsWith('2 / ')`)
+    const second = await app.execute<string>('return document.querySelector("#SearchResults [aria-live]").textContent.trim()')
+    const hit = rows.find((r) => heading(r) === second)!
+    // The text list opened the hit's page and brought the hit into view.
+    await app.waitFor(`(() => { const e = document.getElementById('${hit.id}'); if (!e) return false
+      const r = e.getBoundingClientRect(); return r.top < innerHeight && r.bottom > 0 })()`)
+    await app.screenshot('reading-search-panel')
+    expect(await axeViolations(app, axe)).toEqual([])
+    await app.click(await app.find('#SearchResults button[aria-label="vorheriges Ergebnis"]'))
+    await app.click(await app.find('#SecondaryNavSearch input'))
+    await app.keys(['Enter'])
+    const firstHit = rows.find((r) => heading(r) === first)!
+    await app.waitFor(`document.activeElement?.id === '${firstHit.id}'`)
+  })
+
+  it('skips a table with its buttons in both directions', async () => {
+    await chooseListMode(app, { virtual: false, limit: 'vollständig' })
+    await openLaw(app)
+    const before = await app.execute<string>('const b = document.querySelector("[id^=before_table_]"); b.focus(); return b.id')
+    const after = before.replace('before_', 'after_')
+    await app.keys(['Enter'])
+    await app.waitFor(`document.activeElement?.id === '${after}'`)
+    await app.keys(['Enter'])
+    await app.waitFor(`document.activeElement?.id === '${before}'`)
+  })
+})

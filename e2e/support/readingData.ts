@@ -1,0 +1,46 @@
+import Database from 'better-sqlite3'
+import { join } from 'node:path'
+import { buildDir } from './app'
+
+export interface SubdivisionRow {
+  id: number
+  description: string
+  title: string
+  parent: number
+  content: string
+  law: number
+}
+
+export interface LawData {
+  id: number
+  abbr: string
+  title: string
+  subdivisions: SubdivisionRow[]
+}
+
+/** Reads the laws of the resource database that the program under test ships with. */
+export function readLaws(dir = buildDir()): LawData[] {
+  const db = new Database(join(dir, 'resources', 'default.sqlite'), { readonly: true })
+  try {
+    const laws = db.prepare('SELECT id, abbr, title FROM Law ORDER BY abbr').all() as Omit<LawData, 'subdivisions'>[]
+    const rows = db.prepare('SELECT id, description, title, parent, content, law FROM Subdivision ORDER BY id').all() as SubdivisionRow[]
+    return laws.map((law) => ({ ...law, subdivisions: rows.filter((r) => r.law === law.id) }))
+  } finally {
+    db.close()
+  }
+}
+
+export function lawByAbbr(laws: LawData[], abbr: string): LawData {
+  const law = laws.find((l) => l.abbr === abbr)
+  if (!law) throw new Error(`the database holds no ${abbr}`)
+  return law
+}
+
+/** The law with the most text. */
+export function largestLaw(laws: LawData[]): LawData {
+  const size = (law: LawData) => law.subdivisions.reduce((n, s) => n + s.content.length, 0)
+  return laws.reduce((a, b) => (size(b) > size(a) ? b : a))
+}
+
+export const stripTags = (text: string) => text.replace(/<\/?[^>]*\/?>/g, '')
+export const heading = (row: Pick<SubdivisionRow, 'description' | 'title'>) => `${stripTags(row.description)} ${stripTags(row.title)}`
