@@ -101,13 +101,12 @@ function convertLine(nodes: XmlNode[], first: boolean, state: ParagraphState): v
   }
   let run: XmlNode[] = [];
   for (const node of rest) {
-    if (!isBlock(node)) {
+    if (node.kind === "text" || !isBlock(node)) {
       run.push(node);
       continue;
     }
     convertRun(run, state);
     run = [];
-    if (node.kind === "text") continue;
     if (node.name === "P") parts.push(convertParagraph(node));
     else if (VERBATIM.has(node.name)) parts.push(serialize(node));
     else parts.push(container(node));
@@ -121,7 +120,8 @@ function convertLine(nodes: XmlNode[], first: boolean, state: ParagraphState): v
 function convertRun(run: XmlNode[], state: ParagraphState): void {
   if (run.length === 0) return;
   const { parts } = state;
-  const text = run.map(textOf).join("");
+  const texts = run.map(textOf);
+  const text = texts.join("");
   if (!/\S/.test(text)) {
     parts.push(serializeAll(run));
     return;
@@ -129,24 +129,24 @@ function convertRun(run: XmlNode[], state: ParagraphState): void {
   // After a list or a line break a new sentence begins only where the text before has ended one.
   const continued =
     state.sentences.length > 0 && !(TERMINATES.test(state.lastChar) && SENTENCE_START.test(text.trimStart()));
-  // Offsets of the run's own text nodes: only there may a sentence end.
-  const spans: { from: number; to: number }[] = [];
+  // Where each node's text starts; a sentence may only end inside one of the run's own text nodes.
+  const starts: number[] = [];
   let offset = 0;
-  for (const node of run) {
-    const len = textOf(node).length;
-    if (node.kind === "text") spans.push({ from: offset, to: offset + len });
-    offset += len;
+  for (const t of texts) {
+    starts.push(offset);
+    offset += t.length;
   }
   const breaks = findSentenceBreaks(text).filter((b) =>
-    spans.some((s) => s.from <= b.end && b.start <= s.to),
+    run.some((n, i) => n.kind === "text" && starts[i] <= b.end && b.start <= starts[i] + texts[i].length),
   );
+  const slice = (from: number, to: number) => sliceRun(run, starts, texts, from, to);
   let from = 0;
   breaks.forEach((b, i) => {
-    pushSentence(state, sliceRun(run, from, b.end), i === 0 && continued);
+    pushSentence(state, slice(from, b.end), i === 0 && continued);
     parts.push(escapeText(text.slice(b.end, b.start)));
     from = b.start;
   });
-  pushSentence(state, sliceRun(run, from, text.length), breaks.length === 0 && continued);
+  pushSentence(state, slice(from, text.length), breaks.length === 0 && continued);
   noteText(state, text);
 }
 
@@ -162,20 +162,18 @@ function pushSentence(state: ParagraphState, nodes: XmlNode[], continued: boolea
  * The nodes of `run` between two text offsets; elements are never cut. An element without text
  * at a sentence's end stays with that sentence.
  */
-function sliceRun(run: XmlNode[], from: number, to: number): XmlNode[] {
+function sliceRun(run: XmlNode[], starts: number[], texts: string[], from: number, to: number): XmlNode[] {
   const out: XmlNode[] = [];
-  let offset = 0;
-  for (const node of run) {
-    const len = textOf(node).length;
-    const start = offset;
-    offset += len;
+  run.forEach((node, i) => {
+    const start = starts[i];
+    const end = start + texts[i].length;
     if (node.kind === "element") {
-      if (start >= from && (start < to || (len === 0 && start === to))) out.push(node);
-      continue;
+      if (start >= from && (start < to || (start === end && start === to))) out.push(node);
+      return;
     }
     const a = Math.max(from, start);
-    const b = Math.min(to, offset);
+    const b = Math.min(to, end);
     if (a < b) out.push({ kind: "text", text: node.text.slice(a - start, b - start) });
-  }
+  });
   return out;
 }
