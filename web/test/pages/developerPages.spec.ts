@@ -38,7 +38,7 @@ describe('developer and placeholder pages', () => {
     const wrapper = mount(Dashboard, { global: { plugins: [pinia] } })
     await wrapper.get('textarea').setValue('<mp>eins</mp><table><tgroup cols="1"><tbody><row><entry>x</entry></row></tbody></tgroup></table>')
     const button = wrapper.findAll('button').find((b) => b.text() === title)!
-    expect(button.attributes('aria-label')).toBe('Dinge')
+    expect(button.element.closest('[role="group"]')?.getAttribute('aria-label')).toBe('Dinge')
     await button.trigger('click')
     const result = log.mock.calls.at(-1)![0]
     if (length !== undefined) expect(result).toHaveLength(length)

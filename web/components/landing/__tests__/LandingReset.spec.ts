@@ -32,7 +32,8 @@ describe('reset card', () => {
     expect(document.activeElement?.textContent?.trim()).toBe('Abbrechen')
     expect(dialog()!.textContent).toContain('Anwendung zurücksetzen')
     const confirm = buttonByText('Zurücksetzen und stoppen', dialog()!)
-    expect(confirm.getAttribute('aria-label')).toBe('Zurücksetzen und Anwendung stoppen')
+    const description = document.getElementById(confirm.getAttribute('aria-describedby')!)
+    expect(description?.textContent).toBe('Zurücksetzen und Anwendung stoppen')
   })
 
   it.each([
