@@ -1,0 +1,78 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import type { Subdivision } from '@/api/records'
+import { useSettingStore } from '@/stores/settingStore'
+import LawTextList from '../list/LawTextList.vue'
+
+const items = (count: number, footnotes = ''): Subdivision[] => Array.from({ length: count }, (_, i) => ({
+  id: 100 + i,
+  description: `§ ${i + 1}`,
+  title: `Titel<BR/>${i + 1}`,
+  content: `<mp><s><idx>1</idx>Satz ${i + 1}.</s><s><idx>2</idx>Noch einer.</s></mp>`,
+  footnotes,
+  law: 1,
+  parent: -1,
+}))
+
+function mountList(count: number, settings: Record<string, string | boolean>, list = items(count)) {
+  const pinia = createPinia()
+  setActivePinia(pinia)
+  useSettingStore().settings = settings
+  return mount(LawTextList, { props: { lawTitle: 'Gesetz', items: list, currentItem: 0 }, global: { plugins: [pinia] }, attachTo: document.body })
+}
+
+const buttons = (wrapper: ReturnType<typeof mountList>) =>
+  Object.fromEntries(wrapper.findAll('button').map(b => [b.text(), b.attributes('disabled') !== undefined]))
+
+describe('LawTextList', () => {
+  beforeEach(() => {
+    document.body.innerHTML = ''
+    Element.prototype.scrollIntoView = () => {}
+  })
+
+  it('pages 60 items by 25 and opens the page of a scroll target', async () => {
+    const wrapper = mountList(60, { paginationLimit: '25' })
+    expect(wrapper.text()).toContain('1 / 3')
+    expect(buttons(wrapper)).toEqual({ Zurück: true, Weiter: false })
+    expect(wrapper.findAll('li[id]')).toHaveLength(25)
+    await wrapper.setProps({ currentItem: 100 + 29 })
+    await flushPromises()
+    expect(wrapper.text()).toContain('2 / 3')
+    await wrapper.setProps({ currentItem: 100 + 59 })
+    await flushPromises()
+    expect(buttons(wrapper)).toEqual({ Zurück: false, Weiter: true })
+  })
+
+  it('ignores a scroll target outside the list', async () => {
+    const wrapper = mountList(60, { paginationLimit: '25' })
+    await wrapper.setProps({ currentItem: 5 })
+    await flushPromises()
+    expect(wrapper.text()).toContain('1 / 3')
+  })
+
+  it.each([
+    ['"vollständig" lists everything without a pager', { paginationLimit: 'vollständig' }, 30, false],
+    ['the scroller wins over the page size', { paginationLimit: 'vollständig', virtualScroller: true }, -1, false],
+  ])('%s', (_, settings, listed, pager) => {
+    const wrapper = mountList(30, settings)
+    if (listed >= 0) expect(wrapper.findAll('li[id]')).toHaveLength(listed)
+    else expect(wrapper.find('ul[style]').exists()).toBe(true)
+    expect(wrapper.text().includes(' / ')).toBe(pager)
+  })
+
+  it('reads "1 / 0" with both buttons disabled for an empty law', () => {
+    const wrapper = mountList(0, {})
+    expect(wrapper.text()).toContain('1 / 0')
+    expect(buttons(wrapper)).toEqual({ Zurück: true, Weiter: true })
+  })
+
+  it('draws headings without tags, sentence numbers as superscript, footnotes only when present', () => {
+    const wrapper = mountList(1, {}, [...items(1), ...items(1, 'Vgl. &quot;x&quot;').map(s => ({ ...s, id: 200 }))])
+    const [plain, noted] = wrapper.findAll('li[id]')
+    expect(plain.find('h4').text()).toBe('§ 1 Titel1')
+    expect(plain.findAll('sup').map(s => s.text())).toEqual(['1', '2'])
+    expect(plain.find('[aria-roledescription="Fussnoten"]').exists()).toBe(false)
+    expect(noted.find('[aria-roledescription="Fussnoten"]').text()).toBe('Fussnote: Vgl. "x"')
+  })
+})
