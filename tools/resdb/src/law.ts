@@ -71,7 +71,10 @@ function header(file: string, norm: XmlElement) {
   const abbr = oneLine(firstChild(meta, "amtabk")) || oneLine(firstChild(meta, "jurabk"));
   if (abbr === "") throw new BuildError(file, "the law has no abbreviation (amtabk or jurabk)", norm.line);
   const title = oneLine(firstChild(meta, "langue")) || oneLine(firstChild(meta, "kurzue")) || abbr;
-  const fundstellen = meta ? childElements(meta, "fundstelle") : [];
+  // The official citation first: the program shows a law's first location.
+  const fundstellen = (meta ? childElements(meta, "fundstelle") : []).sort(
+    (a, b) => Number(b.attrs.typ === "amtlich") - Number(a.attrs.typ === "amtlich"),
+  );
   const locations = fundstellen.map((f) => ({
     periodical: oneLine(firstChild(f, "periodikum")),
     cite: oneLine(firstChild(f, "zitstelle")),

@@ -65,6 +65,21 @@ describe("the sample corpus", () => {
     expect(empty.length).toBeGreaterThan(0);
   });
 
+  it("writes the header texts and lists the official citation first", () => {
+    const law = db.prepare("SELECT * FROM Law WHERE abbr = 'AktAufbG'").get() as Record<string, string | number>;
+    expect(law.title).toBe("Gesetz über die Aufbewahrung, Aussonderung und Archivierung kommunaler Akten");
+    expect(law.published).toBe("Ausfertigungsdatum: 21.06.2016; Fundstelle: GVBl 2016, 1188; Fundstelle: Amtsblatt 2016, 77");
+    expect(String(law.footnote).split("\n")).toEqual([
+      "Neugefasst durch Bek. v. 2.3.2020 GVBl 210;",
+      "Stand: zuletzt geändert durch Art. 4 G v. 11.10.2023 GVBl Nr. 288",
+      "Sonstiger Hinweis: Ersetzt G v. 5.4.1979 GVBl 96 (AktAufbG 1979)",
+      "Dieses Gesetz dient auch der Umsetzung der Empfehlungen der Archivkonferenz vom 12. November 2015.",
+      "Fußnote: (+++ Textnachweis ab: 1.1.2017 +++)",
+    ]);
+    const first = db.prepare("SELECT * FROM Location WHERE law = ?").get(law.id);
+    expect(first).toEqual({ periodical: "GVBl", cite: "2016, 1188", law: law.id });
+  });
+
   it.skipIf(!haveRealLaws)("copies no text from the official laws", () => {
     const official = readSourceLaws(realLaws)
       .flatMap((l) => l.provisions.map((p) => p.text))
