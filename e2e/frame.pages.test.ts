@@ -1,0 +1,37 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import type { App } from './support/app'
+import { goTo, startFrame } from './frame.support'
+
+describe('theme and history', () => {
+  let app: App
+  beforeAll(async () => {
+    app = await startFrame()
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('the history lists the visits of this run', async () => {
+    await goTo(app, '/settings')
+    await goTo(app, '/laws')
+    await goTo(app, '/history')
+    await app.waitFor('!!document.querySelector("#historyList a")')
+    const links = await app.execute<string[]>('return [...document.querySelectorAll("#historyList a")].map((a) => a.textContent.trim())')
+    expect(links).toEqual(['Chronik', 'Alle Gesetze', 'Einstellungen', 'Startseite'])
+    expect(await app.execute<string>('return document.querySelector("#historyList h5").textContent')).toBe('Heute')
+    expect(await app.execute<string>('return document.getElementById("SecondaryNavTitle").textContent')).toBe('Chronik')
+  })
+
+  it('the theme button switches to dark', async () => {
+    const button = () => app.find('#ThemeSettings')
+    expect(await app.execute<string>('return document.getElementById("ThemeSettings").getAttribute("aria-label")')).toBe('Light Mode')
+    await app.click(await button())
+    await app.waitFor('document.getElementById("ThemeSettings").getAttribute("aria-label") === "Dark Mode"')
+    expect(await app.execute<boolean>('return document.documentElement.classList.contains("light")')).toBe(true)
+    await app.click(await button())
+    await app.waitFor('document.documentElement.classList.contains("dark")')
+    expect(await app.execute<boolean>('return document.documentElement.classList.contains("light")')).toBe(false)
+    await goTo(app, '/')
+    await app.screenshot('frame-dark')
+  })
+})

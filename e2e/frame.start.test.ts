@@ -1,0 +1,53 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import type { App } from './support/app'
+import { startFrame, startWithoutResourceDb } from './frame.support'
+
+describe('start-up', () => {
+  let app: App
+  beforeAll(async () => {
+    app = await startFrame()
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('moves from the splash page to "/" inside the frame with sidebar, top bar and help tab', async () => {
+    expect(await app.url()).toMatch(/^quendal:\/\/localhost\/$/)
+    for (const id of ['NavigationSidebar', 'SecondaryNavBackButton', 'ShortcutHelp', 'NavigationSidebarNav']) {
+      expect(await app.execute<boolean>(`return !!document.getElementById('${id}')`), id).toBe(true)
+    }
+    expect(await app.execute<string>('return document.querySelector("aside").getAttribute("aria-label")')).toBe('Hilfe und Übersicht')
+    expect(await app.execute<string>('return document.documentElement.lang')).toBe('de')
+    // the splash page left no entry in the window's history
+    expect(await app.execute<number>('return history.length')).toBe(1)
+    await app.screenshot('frame-light')
+  })
+
+  it('records the start page as the first visit', async () => {
+    await app.waitFor('[...document.querySelectorAll("#NavigationSidebarNav a")].some((a) => a.textContent.trim() === "Startseite")')
+  })
+})
+
+describe('start-up without the resource database', () => {
+  let app: App
+  beforeAll(async () => {
+    app = await startWithoutResourceDb()
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('lists the error items on the splash page and stays there', async () => {
+    await app.waitFor('document.getElementById("splashState")?.dataset.state === "failed"', 30_000)
+    const text = await app.execute<string>('return document.getElementById("splashState").textContent')
+    expect(text).toContain('Es wurden Fehler gefunden. Bitte den Fehler und die Datenbank-Informationen mitgeben')
+    const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
+    const error = await app.invoke<string>('db_err')
+    expect(error).not.toBe('')
+    expect(items).toEqual(error.split('.'))
+    await new Promise((r) => setTimeout(r, 1500))
+    expect(new URL(await app.url()).pathname).toBe('/splashscreen')
+    expect(await app.execute<boolean>('return !!document.getElementById("NavigationSidebar")')).toBe(false)
+    await app.screenshot('splash-error')
+  })
+})
