@@ -59,4 +59,8 @@ result<void> verify_signature(std::string_view pubkey_b64, std::string_view sign
 /// Replaces `target` with `package` in one rename, keeping it executable.
 result<void> install(std::span<const std::uint8_t> package, const std::filesystem::path& target);
 
+/// Downloads the release's package, verifies it and installs it at `s.install_path`;
+/// nothing is installed unless the signature verifies.
+result<void> apply(const settings& s, const release& rel, const progress& p);
+
 }  // namespace shell::updater

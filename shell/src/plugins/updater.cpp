@@ -95,13 +95,7 @@ private:
             };
             p.chunk = [&](std::size_t n) { progress({{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
             p.finished = [&] { progress({{"event", "Finished"}}); };
-            auto outcome = [&]() -> result<void> {
-                auto package = updater::download(s, rel.url, p);
-                if (!package) return error{package.err()};
-                // Nothing is installed unless the package carries a valid signature of our key.
-                if (auto v = updater::verify_signature(s.pubkey, rel.signature, package.value()); !v) return v;
-                return updater::install(package.value(), s.install_path);
-            }();
+            auto outcome = updater::apply(s, rel, p);
             app->post([respond, outcome]() mutable {
                 if (outcome) respond.resolve("null");
                 else respond.reject(outcome.err());
