@@ -6,16 +6,25 @@ import { BuildError } from "./src/errors.ts";
 
 const usage = "usage: build.ts --laws DIR [--collections FILE] --out FILE [--workers N]";
 
+function args() {
+  try {
+    return parseArgs({
+      options: {
+        laws: { type: "string" },
+        collections: { type: "string" },
+        out: { type: "string" },
+        workers: { type: "string" },
+      },
+    }).values;
+  } catch (err) {
+    console.error((err as Error).message);
+    return {};
+  }
+}
+
 async function main(): Promise<number> {
-  const { values } = parseArgs({
-    options: {
-      laws: { type: "string" },
-      collections: { type: "string" },
-      out: { type: "string" },
-      workers: { type: "string" },
-    },
-  });
-  if (!values.laws || !values.out) {
+  const values = args();
+  if (!values.laws || !values.out || (values.workers !== undefined && !/^\d+$/.test(values.workers))) {
     console.error(usage);
     return 2;
   }

@@ -1,7 +1,8 @@
 // Builds the resource database from a folder of law documents and a collections file. The file
 // is written under a temporary name and renamed when complete: a failed build leaves nothing.
 import { availableParallelism } from "node:os";
-import { renameSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, renameSync, rmSync, statSync } from "node:fs";
+import { dirname } from "node:path";
 import { BuildError } from "./errors.ts";
 import { readCollections } from "./collections.ts";
 import { ResourceDatabaseWriter } from "./database.ts";
@@ -44,6 +45,7 @@ export async function buildDatabase(options: BuildOptions): Promise<BuildStats> 
   const temp = `${options.out}.${process.pid}.tmp`;
   let writer: ResourceDatabaseWriter | undefined;
   try {
+    mkdirSync(dirname(options.out), { recursive: true });
     rmSync(temp, { force: true });
     const db = (writer = new ResourceDatabaseWriter(temp));
     let largest = { abbr: "", bytes: -1, plainTextBytes: 0 };
