@@ -3,6 +3,7 @@ import { join } from "node:path";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildDatabase } from "../src/builder.ts";
+import type { SubdivisionRow } from "../src/database.ts";
 import { parseXml } from "../src/xml.ts";
 import {
   haveRealLaws,
@@ -28,16 +29,6 @@ const COLUMNS: Record<string, [string, "integer" | "text"][]> = {
   SubdivisionSearchIndex: [["law", "integer"], ["json_data", "text"]],
   DatabaseDependency: [["name", "text"], ["description", "text"], ["depends_on", "text"], ["version", "integer"]],
 };
-
-interface SubdivisionRow {
-  id: number;
-  description: string;
-  title: string;
-  content: string;
-  footnotes: string;
-  law: number;
-  parent: number;
-}
 
 /** A lunr of its own, as the page has it: the German pipeline registered before loading. */
 function pageLunr() {
