@@ -3,25 +3,25 @@
 
 namespace app_lib::database {
 
-std::vector<Subdivision> subdivisions_from_law_id(connection& c, std::int64_t law_id) {
+std::string subdivisions_from_law_id(connection& c, std::int64_t law_id) {
     auto st = c.prepare("SELECT * FROM resource_db.Subdivision WHERE law = ?1 ORDER BY id ASC");
     st.bind(1, law_id);
-    return all_rows<Subdivision>(st);
+    return all_rows(st, Subdivision);
 }
 
-BackendLawIndex law_index(connection& c, std::int64_t law_id) {
+std::string law_index(connection& c, std::int64_t law_id) {
     auto st = c.prepare("SELECT * FROM resource_db.SubdivisionSearchIndex WHERE law = ?1");
     st.bind(1, law_id);
-    return first_row<BackendLawIndex>(st, "search index for this law");
+    return first_row(st, BackendLawIndex, "search index for this law");
 }
 
-Location location_from_law_id(connection& c, std::int64_t law_id) {
+std::string location_from_law_id(connection& c, std::int64_t law_id) {
     transaction tx(c);
-    Location loc;
+    std::string loc;
     {
         auto st = c.prepare("SELECT * FROM resource_db.Location WHERE law = ?1");
         st.bind(1, law_id);
-        loc = first_row<Location>(st, "location for this law");
+        loc = first_row(st, Location, "location for this law");
     }
     tx.commit();
     return loc;

@@ -1,49 +1,53 @@
 #pragma once
-// The records that commands answer; fields in the order their JSON keys are written.
+// The records that commands answer. A database record is written straight from its row: field i
+// comes from column i, under the column rule of `statement`; the keys stand in declared order.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app_lib::database {
 
-struct Law {
-    std::int64_t id = 0;
-    std::string title, abbr, published, footnote;
+enum class field_kind {
+    integer,  // a stored INTEGER, as a signed 64-bit number
+    text,     // a stored TEXT, valid UTF-8
+    flag,     // a stored INTEGER, true unless 0
 };
 
-struct Subdivision {
-    std::int64_t id = 0;
-    std::string description, title, content, footnotes;
-    std::int64_t law = 0;
-    std::int64_t parent = -1;
+struct field {
+    std::string_view prefix;  // what precedes the value: "{\"id\":" or ",\"title\":"
+    field_kind kind;
 };
 
-struct Bookmark {
-    std::int64_t timestamp = 0;
-    std::int64_t law = 0;
-    bool is_set = false;
-};
+using record = std::span<const field>;
 
-struct VisitedPage {
-    std::int64_t timestamp = 0;
-    std::string name, label, path, query;
-};
+namespace layout {
+using enum field_kind;
+inline constexpr field law[] = {
+    {"{\"id\":", integer}, {",\"title\":", text}, {",\"abbr\":", text}, {",\"published\":", text},
+    {",\"footnote\":", text}};
+inline constexpr field subdivision[] = {
+    {"{\"id\":", integer},   {",\"description\":", text}, {",\"title\":", text}, {",\"content\":", text},
+    {",\"footnotes\":", text}, {",\"law\":", integer},      {",\"parent\":", integer}};
+inline constexpr field bookmark[] = {{"{\"timestamp\":", integer}, {",\"law\":", integer}, {",\"is_set\":", flag}};
+inline constexpr field visited_page[] = {
+    {"{\"timestamp\":", integer}, {",\"name\":", text}, {",\"label\":", text}, {",\"path\":", text},
+    {",\"query\":", text}};
+inline constexpr field collection[] = {{"{\"id\":", integer}, {",\"name\":", text}};
+inline constexpr field location[] = {{"{\"periodical\":", text}, {",\"cite\":", text}, {",\"law\":", integer}};
+inline constexpr field backend_law_index[] = {{"{\"law\":", integer}, {",\"json_data\":", text}};
+}  // namespace layout
 
-struct Collection {
-    std::int64_t id = 0;
-    std::string name;
-};
+inline constexpr record Law{layout::law};
+inline constexpr record Subdivision{layout::subdivision};
+inline constexpr record Bookmark{layout::bookmark};
+inline constexpr record VisitedPage{layout::visited_page};
+inline constexpr record Collection{layout::collection};
+inline constexpr record Location{layout::location};
+inline constexpr record BackendLawIndex{layout::backend_law_index};
 
-struct Location {
-    std::string periodical, cite;
-    std::int64_t law = 0;
-};
-
-struct BackendLawIndex {
-    std::int64_t law = 0;
-    std::string json_data;
-};
-
+// Records that do not come from a row.
 struct TableStats {
     std::string name, entry_count, first_entry, last_entry;
 };

@@ -110,10 +110,14 @@ std::int32_t statement::integer32(int column) const {
     return static_cast<std::int32_t>(v);
 }
 
-std::string_view statement::text(int column) const {
+std::string_view statement::raw_text(int column) const {
     check_column(column, SQLITE_TEXT);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    std::string_view s(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+    return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
+}
+
+std::string_view statement::text(int column) const {
+    std::string_view s = raw_text(column);
     if (!valid_utf8(s)) throw db_error("column " + std::to_string(column) + " holds text that is not valid UTF-8");
     return s;
 }

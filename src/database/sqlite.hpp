@@ -71,6 +71,8 @@ public:
     [[nodiscard]] std::int64_t integer(int column) const;
     [[nodiscard]] std::int32_t integer32(int column) const;
     [[nodiscard]] std::string_view text(int column) const;
+    /// A stored TEXT without the UTF-8 check, for callers that check while they copy.
+    [[nodiscard]] std::string_view raw_text(int column) const;
 
     [[nodiscard]] sqlite3_stmt* handle() const noexcept { return m_stmt; }
 

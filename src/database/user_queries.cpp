@@ -4,7 +4,7 @@
 
 namespace app_lib::database {
 
-Bookmark set_bookmark_for_law_id(connection& c, std::int64_t now, std::int64_t law_id, bool bookmark) {
+std::string set_bookmark_for_law_id(connection& c, std::int64_t now, std::int64_t law_id, bool bookmark) {
     {
         auto st = c.prepare(
             "INSERT INTO Bookmark(timestamp, law, is_set) VALUES (?1, ?2, ?3)\n"
@@ -17,15 +17,15 @@ Bookmark set_bookmark_for_law_id(connection& c, std::int64_t now, std::int64_t l
     progress("INSERT INTO Bookmark");
     auto st = c.prepare("SELECT * FROM Bookmark WHERE law = ?1");
     st.bind(1, law_id);
-    return first_row<Bookmark>(st, "bookmark for this law");
+    return first_row(st, Bookmark, "bookmark for this law");
 }
 
-std::vector<Law> law_bookmarks(connection& c) {
+std::string law_bookmarks(connection& c) {
     auto st = c.prepare("SELECT Law.* FROM Law INNER JOIN Bookmark ON Law.id = Bookmark.law WHERE Bookmark.is_set = 1");
-    return all_rows<Law>(st);
+    return all_rows(st, Law);
 }
 
-VisitedPage history_push(connection& c, std::int64_t now, std::string_view name, std::string_view label,
+std::string history_push(connection& c, std::int64_t now, std::string_view name, std::string_view label,
                          std::string_view path, std::string_view query) {
     {
         auto st = c.prepare("INSERT INTO History(timestamp, name, label, path, query) VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -39,16 +39,16 @@ VisitedPage history_push(connection& c, std::int64_t now, std::string_view name,
     // The row this call inserted, even when others share its timestamp.
     auto st = c.prepare("SELECT * FROM History WHERE rowid = ?1");
     st.bind(1, c.last_insert_rowid());
-    return first_row<VisitedPage>(st, "inserted history entry");
+    return first_row(st, VisitedPage, "inserted history entry");
 }
 
-std::vector<VisitedPage> history_latest(connection& c, std::int64_t limit) {
+std::string history_latest(connection& c, std::int64_t limit) {
     transaction tx(c);
-    std::vector<VisitedPage> pages;
+    std::string pages;
     {
         auto st = c.prepare("SELECT * FROM history ORDER BY Timestamp DESC LIMIT ?1");
         st.bind(1, limit);
-        pages = all_rows<VisitedPage>(st);
+        pages = all_rows(st, VisitedPage);
     }
     tx.commit();
     return pages;

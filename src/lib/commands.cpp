@@ -23,44 +23,44 @@ std::int64_t now() {
 
 }  // namespace
 
-std::vector<Law> law_all(shell::app_handle& app, std::int32_t page, std::int32_t limit) {
+std::string law_all(shell::app_handle& app, std::int32_t page, std::int32_t limit) {
     return with_connection(app, [&](connection& c) { return database::law_all(c, page, limit); });
 }
 
-Law law_from_id(shell::app_handle& app, std::int64_t id) {
+std::string law_from_id(shell::app_handle& app, std::int64_t id) {
     return with_connection(app, [&](connection& c) { return database::law_from_id(c, id); });
 }
 
-Location location_from_law_id(shell::app_handle& app, std::int64_t law_id) {
+std::string location_from_law_id(shell::app_handle& app, std::int64_t law_id) {
     return with_connection(app, [&](connection& c) { return database::location_from_law_id(c, law_id); });
 }
 
-Bookmark set_bookmark_for_law_id(shell::app_handle& app, std::int64_t law_id, bool bookmark) {
+std::string set_bookmark_for_law_id(shell::app_handle& app, std::int64_t law_id, bool bookmark) {
     return with_connection(app,
                            [&](connection& c) { return database::set_bookmark_for_law_id(c, now(), law_id, bookmark); });
 }
 
-std::vector<Law> law_bookmarks(shell::app_handle& app) {
+std::string law_bookmarks(shell::app_handle& app) {
     return with_connection(app, [&](connection& c) { return database::law_bookmarks(c); });
 }
 
-std::vector<Subdivision> subdivisions_from_law_id(shell::app_handle& app, std::int64_t law_id) {
+std::string subdivisions_from_law_id(shell::app_handle& app, std::int64_t law_id) {
     return with_connection(app, [&](connection& c) { return database::subdivisions_from_law_id(c, law_id); });
 }
 
-std::vector<Collection> law_collections(shell::app_handle& app) {
+std::string law_collections(shell::app_handle& app) {
     return with_connection(app, [&](connection& c) { return database::law_collections(c); });
 }
 
-std::vector<Law> law_collection(shell::app_handle& app, std::int64_t collection_id) {
+std::string law_collection(shell::app_handle& app, std::int64_t collection_id) {
     return with_connection(app, [&](connection& c) { return database::law_collection(c, collection_id); });
 }
 
-std::vector<VisitedPage> history_latest(shell::app_handle& app, std::int64_t limit) {
+std::string history_latest(shell::app_handle& app, std::int64_t limit) {
     return with_connection(app, [&](connection& c) { return database::history_latest(c, limit); });
 }
 
-VisitedPage history_push(shell::app_handle& app, std::string_view name, std::string_view label, std::string_view path,
+std::string history_push(shell::app_handle& app, std::string_view name, std::string_view label, std::string_view path,
                          std::string_view query) {
     return with_connection(
         app, [&](connection& c) { return database::history_push(c, now(), name, label, path, query); });
@@ -82,13 +82,13 @@ std::string db_err(shell::app_handle& app) {
     });
 }
 
-std::vector<Law> law_from_search_query(shell::app_handle& app, std::int32_t page, std::int32_t limit,
+std::string law_from_search_query(shell::app_handle& app, std::int32_t page, std::int32_t limit,
                                        std::string_view search_query) {
     return with_connection(
         app, [&](connection& c) { return database::law_from_search_query(c, page, limit, search_query); });
 }
 
-BackendLawIndex law_index(shell::app_handle& app, std::int64_t law_id) {
+std::string law_index(shell::app_handle& app, std::int64_t law_id) {
     return with_connection(app, [&](connection& c) { return database::law_index(c, law_id); });
 }
 

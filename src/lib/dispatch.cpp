@@ -20,36 +20,36 @@ namespace entry {
 std::string law_all(app_handle& app, const decoder& a) {
     auto page = a.i32("page");
     auto limit = a.i32("limit");
-    return to_json(commands::law_all(app, page, limit));
+    return commands::law_all(app, page, limit);
 }
 std::string law_from_id(app_handle& app, const decoder& a) {
-    return to_json(commands::law_from_id(app, a.i64("id")));
+    return commands::law_from_id(app, a.i64("id"));
 }
 std::string location_from_law_id(app_handle& app, const decoder& a) {
-    return to_json(commands::location_from_law_id(app, a.i64("lawId")));
+    return commands::location_from_law_id(app, a.i64("lawId"));
 }
 std::string set_bookmark_for_law_id(app_handle& app, const decoder& a) {
     auto law_id = a.i64("lawId");
     auto bookmark = a.boolean("bookmark");
-    return to_json(commands::set_bookmark_for_law_id(app, law_id, bookmark));
+    return commands::set_bookmark_for_law_id(app, law_id, bookmark);
 }
-std::string law_bookmarks(app_handle& app, const decoder&) { return to_json(commands::law_bookmarks(app)); }
+std::string law_bookmarks(app_handle& app, const decoder&) { return commands::law_bookmarks(app); }
 std::string subdivisions_from_law_id(app_handle& app, const decoder& a) {
-    return to_json(commands::subdivisions_from_law_id(app, a.i64("lawId")));
+    return commands::subdivisions_from_law_id(app, a.i64("lawId"));
 }
-std::string law_collections(app_handle& app, const decoder&) { return to_json(commands::law_collections(app)); }
+std::string law_collections(app_handle& app, const decoder&) { return commands::law_collections(app); }
 std::string law_collection(app_handle& app, const decoder& a) {
-    return to_json(commands::law_collection(app, a.i64("collectionId")));
+    return commands::law_collection(app, a.i64("collectionId"));
 }
 std::string history_latest(app_handle& app, const decoder& a) {
-    return to_json(commands::history_latest(app, a.i64("limit")));
+    return commands::history_latest(app, a.i64("limit"));
 }
 std::string history_push(app_handle& app, const decoder& a) {
     auto name = a.text("name");
     auto label = a.text("label");
     auto path = a.text("path");
     auto query = a.text("query");
-    return to_json(commands::history_push(app, name, label, path, query));
+    return commands::history_push(app, name, label, path, query);
 }
 std::string resource_info(app_handle& app, const decoder&) { return to_json(commands::resource_info(app)); }
 std::string prod_info(app_handle& app, const decoder&) { return to_json(commands::prod_info(app)); }
@@ -58,9 +58,9 @@ std::string law_from_search_query(app_handle& app, const decoder& a) {
     auto page = a.i32("page");
     auto limit = a.i32("limit");
     auto search_query = a.text("searchQuery");
-    return to_json(commands::law_from_search_query(app, page, limit, search_query));
+    return commands::law_from_search_query(app, page, limit, search_query);
 }
-std::string law_index(app_handle& app, const decoder& a) { return to_json(commands::law_index(app, a.i64("lawId"))); }
+std::string law_index(app_handle& app, const decoder& a) { return commands::law_index(app, a.i64("lawId")); }
 std::string reset(app_handle& app, const decoder&) { return to_json(commands::reset(app)); }
 
 }  // namespace entry

@@ -1,65 +1,135 @@
 #include "lib/json_writer.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace app_lib {
 
 namespace {
 
-// True when one of the eight bytes is a quote, a backslash or below 0x20.
-inline bool needs_escape(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
-    return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen needs a look: quote, backslash, below 0x20 or not ASCII.
+inline unsigned care_mask16(const unsigned char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: bytes from 0x80 up count as negative, so they are caught too.
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
+}
+#endif
+
+// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
+inline int sequence_length(const unsigned char* p, const unsigned char* end) {
+    unsigned c = *p;
+    // Umlauts, ß and § are two bytes: the common case gets the short road.
+    if (c >= 0xC2 && c <= 0xDF) return end - p >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
+    int n;
+    unsigned min;
+    if ((c & 0xE0) == 0xC0) {
+        n = 1, min = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 2, min = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 3, min = 0x10000, c &= 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p <= n) return 0;
+    for (int i = 1; i <= n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return n + 1;
+}
+
+// Writes the escape of an ASCII byte that needs one.
+inline void escape_into(std::string& out, unsigned c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+    }
 }
 
 }  // namespace
 
-void append_escaped(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* run = p;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (!needs_escape(w)) {
-                p += 8;
-                continue;
+bool append_escaped(std::string& out, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    const auto* run = p;  // start of the bytes not yet appended
+    bool valid = true;
+    auto flush = [&](const unsigned char* upto) {
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; only the marked bytes are looked at one by one. German text has
+    // an umlaut every few words, so sequences are skipped by their marks, not byte-wise.
+    while (end - p >= 16) {
+        const unsigned char* next = p + 16;
+        unsigned marks = care_mask16(p);
+        while (marks != 0) {
+            const int i = std::countr_zero(marks);
+            const unsigned char* q = p + i;
+            if (*q >= 0x80) {
+                int n = sequence_length(q, end);
+                if (n == 0) {
+                    valid = false;
+                    n = 1;
+                }
+                if (q + n > next) next = q + n;  // a sequence reaching into the next block
+                marks &= ~((2u << (i + n - 1)) - 1);
+            } else {
+                flush(q);
+                escape_into(out, *q);
+                run = q + 1;
+                marks &= marks - 1;
             }
         }
-        auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            ++p;
-            continue;
-        }
-        out.append(run, p);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-        }
-        run = ++p;
+        p = next;
     }
-    out.append(run, end);
+#endif
+    while (p < end) {
+        const unsigned c = *p;
+        if (c >= 0x80) {
+            int n = sequence_length(p, end);
+            if (n == 0) {
+                valid = false;
+                n = 1;
+            }
+            p += n;
+        } else if (c < 0x20 || c == '"' || c == '\\') {
+            flush(p);
+            escape_into(out, c);
+            run = ++p;
+        } else {
+            ++p;
+        }
+    }
+    flush(p);
+    return valid;
 }
 
 std::string quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    append_escaped(out, text);
+    (void)append_escaped(out, text);
     out += '"';
     return out;
 }
@@ -72,62 +142,28 @@ void json_writer::value(std::int64_t v) {
 
 void json_writer::value(std::string_view text) {
     m_out += '"';
-    append_escaped(m_out, text);
+    (void)append_escaped(m_out, text);
     m_out += '"';
 }
 
-void json_writer::value(const database::Law& r) {
-    field("{\"id\":", r.id);
-    field(",\"title\":", r.title);
-    field(",\"abbr\":", r.abbr);
-    field(",\"published\":", r.published);
-    field(",\"footnote\":", r.footnote);
-    m_out += '}';
-}
-
-void json_writer::value(const database::Subdivision& r) {
-    field("{\"id\":", r.id);
-    field(",\"description\":", r.description);
-    field(",\"title\":", r.title);
-    field(",\"content\":", r.content);
-    field(",\"footnotes\":", r.footnotes);
-    field(",\"law\":", r.law);
-    field(",\"parent\":", r.parent);
-    m_out += '}';
-}
-
-void json_writer::value(const database::Bookmark& r) {
-    field("{\"timestamp\":", r.timestamp);
-    field(",\"law\":", r.law);
-    field(",\"is_set\":", r.is_set);
-    m_out += '}';
-}
-
-void json_writer::value(const database::VisitedPage& r) {
-    field("{\"timestamp\":", r.timestamp);
-    field(",\"name\":", r.name);
-    field(",\"label\":", r.label);
-    field(",\"path\":", r.path);
-    field(",\"query\":", r.query);
-    m_out += '}';
-}
-
-void json_writer::value(const database::Collection& r) {
-    field("{\"id\":", r.id);
-    field(",\"name\":", r.name);
-    m_out += '}';
-}
-
-void json_writer::value(const database::Location& r) {
-    field("{\"periodical\":", r.periodical);
-    field(",\"cite\":", r.cite);
-    field(",\"law\":", r.law);
-    m_out += '}';
-}
-
-void json_writer::value(const database::BackendLawIndex& r) {
-    field("{\"law\":", r.law);
-    field(",\"json_data\":", r.json_data);
+void json_writer::row(const database::statement& st, database::record r) {
+    int column = 0;
+    for (const auto& f : r) {
+        m_out += f.prefix;
+        switch (f.kind) {
+            case database::field_kind::integer: value(st.integer(column)); break;
+            case database::field_kind::flag: value(st.integer(column) != 0); break;
+            case database::field_kind::text:
+                m_out += '"';
+                if (!append_escaped(m_out, st.raw_text(column))) {
+                    throw database::db_error("column " + std::to_string(column) +
+                                             " holds text that is not valid UTF-8");
+                }
+                m_out += '"';
+                break;
+        }
+        ++column;
+    }
     m_out += '}';
 }
 

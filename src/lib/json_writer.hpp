@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/records.hpp"
+#include "database/sqlite.hpp"
 
 namespace app_lib {
 
@@ -17,14 +18,6 @@ public:
     void value(bool v) { m_out += v ? "true" : "false"; }
     void value(std::string_view text);
     void value(const char* text) { value(std::string_view(text)); }
-
-    void value(const database::Law& r);
-    void value(const database::Subdivision& r);
-    void value(const database::Bookmark& r);
-    void value(const database::VisitedPage& r);
-    void value(const database::Collection& r);
-    void value(const database::Location& r);
-    void value(const database::BackendLawIndex& r);
     void value(const database::TableStats& r);
     void value(const database::DatabaseStats& r);
     void value(const database::InitEventPayload& r);
@@ -32,23 +25,24 @@ public:
     template <class T>
     void value(const std::vector<T>& list) {
         m_out += '[';
-        bool first = true;
-        for (const auto& item : list) {
-            if (!first) m_out += ',';
-            first = false;
-            value(item);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i) m_out += ',';
+            value(list[i]);
         }
         m_out += ']';
     }
 
+    /// The current row of `st` as record `r`, field i from column i. Throws db_error when a
+    /// column breaks the column rule (wrong kind, or text that is not valid UTF-8).
+    void row(const database::statement& st, database::record r);
+
+    void raw(char c) { m_out += c; }
     [[nodiscard]] std::string take() { return std::move(m_out); }
-    [[nodiscard]] const std::string& text() const { return m_out; }
 
 private:
-    // `key` is a literal with its quotes, colon and leading comma ("\"id\":", ",\"title\":").
     template <class V>
-    void field(std::string_view key, const V& v) {
-        m_out += key;
+    void field(std::string_view prefix, const V& v) {
+        m_out += prefix;
         value(v);
     }
     std::string m_out;
@@ -62,8 +56,9 @@ template <class T>
     return w.take();
 }
 
-/// Appends `text` escaped (without the surrounding quotes).
-void append_escaped(std::string& out, std::string_view text);
+/// Appends `text` escaped, without the quotes around it. Answers false when `text` is not valid
+/// UTF-8; its bytes are still appended unchanged.
+bool append_escaped(std::string& out, std::string_view text);
 
 /// "\"...\"" with the JSON escapes; also the quoted form of a path in messages.
 [[nodiscard]] std::string quoted(std::string_view text);

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -45,6 +46,10 @@ bool invoke_handler_entry(shell::invoke_request& request) { return dispatch_comm
 }  // namespace
 
 int run_with(std::unique_ptr<shell::backend> backend, const context_factory& make_context) {
+    // Answers of a few MB (a law's whole text) are built on every open. Keep such blocks in the
+    // heap instead of mapping fresh pages for each one: page faults cost more than the copy.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     shell::builder b;
     b.plugin(shell::plugins::store())
         .plugin(shell::plugins::opener())

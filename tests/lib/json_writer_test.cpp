@@ -6,6 +6,7 @@ namespace {
 
 using namespace app_lib::database;
 using app_lib::to_json;
+using app_lib::database::connection;
 
 TEST(JsonWriter, EscapesTexts) {
     struct row {
@@ -21,29 +22,86 @@ TEST(JsonWriter, EscapesTexts) {
         {"Änderung \u2028 §", "\"Änderung \u2028 §\""},
         {"12345678\"12345678", R"("12345678\"12345678")"},  // an escape inside a fast eight-byte run
         {"1234567\\", R"("1234567\\")"},
+        // Blocks of sixteen: marks at the edges, sequences across a block's end.
+        {"0123456789abcde\"", R"("0123456789abcde\"")"},
+        {"\"123456789abcdef\\", R"("\"123456789abcdef\\")"},
+        {"0123456789abcdeÄndG und § 5 Straße\n", "\"0123456789abcdeÄndG und § 5 Straße\\n\""},
+        {"0123456789abcd\U0001F600xyz0123456789abcdef\t", "\"0123456789abcd\U0001F600xyz0123456789abcdef\\t\""},
+        {"äöüäöüäöüäöüäöüäöüäöü\x01", "\"äöüäöüäöüäöüäöüäöüäöü\\u0001\""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in);
         EXPECT_EQ(to_json(std::string_view(r.in)), r.out);
     }
+    const std::pair<std::string, bool> utf8[] = {
+        {"abcdefgh\xc3(", false},
+        {"abcdefgh\xc3\xa4", true},
+        {"0123456789abcde\xc3", false},                  // cut at the very end
+        {"0123456789abcde\xc3\xa4 and more text", true},  // across a block's end
+        {"0123456789abcde\xed\xa0\x80 surrogate", false},
+        {"0123456789abcdef\xc0\xaf overlong", false},
+        {"\xf0\x9f\x98\x80", true},
+    };
+    for (const auto& [text, valid] : utf8) {
+        std::string out;
+        EXPECT_EQ(app_lib::append_escaped(out, text), valid) << testing::PrintToString(text);
+        EXPECT_EQ(out, text);
+    }
 }
 
-TEST(JsonWriter, WritesRecordsInDeclaredKeyOrder) {
-    EXPECT_EQ(to_json(Law{7, "T", "A", "P", ""}), R"({"id":7,"title":"T","abbr":"A","published":"P","footnote":""})");
-    EXPECT_EQ(to_json(Subdivision{-9223372036854775807 - 1, "d", "t", "<P/>", "f", 3, -1}),
-              R"({"id":-9223372036854775808,"description":"d","title":"t","content":"<P/>","footnotes":"f","law":3,"parent":-1})");
-    EXPECT_EQ(to_json(Bookmark{1700000000, 42, true}), R"({"timestamp":1700000000,"law":42,"is_set":true})");
-    EXPECT_EQ(to_json(VisitedPage{0, "n", "", "/p", "q=1"}),
-              R"({"timestamp":0,"name":"n","label":"","path":"/p","query":"q=1"})");
-    EXPECT_EQ(to_json(std::vector<Collection>{{3, "C"}}), R"([{"id":3,"name":"C"}])");
-    EXPECT_EQ(to_json(Location{"BGBl", "1, 2", 5}), R"({"periodical":"BGBl","cite":"1, 2","law":5})");
-    EXPECT_EQ(to_json(BackendLawIndex{1, R"({"a":[1]})"}), R"({"law":1,"json_data":"{\"a\":[1]}"})");
+// Each record from one row of literals: field i comes from column i.
+std::string record_from(const char* select, app_lib::database::record r) {
+    auto c = connection::open(":memory:");
+    auto st = c.prepare(select);
+    EXPECT_TRUE(st.step());
+    app_lib::json_writer w;
+    w.row(st, r);
+    return w.take();
+}
+
+TEST(JsonWriter, WritesRowsAsRecordsInDeclaredKeyOrder) {
+    struct row {
+        const char* select;
+        app_lib::database::record record;
+        const char* expected;
+    };
+    const row rows[] = {
+        {"SELECT 7, 'T', 'A', 'P', '', NULL", Law, R"({"id":7,"title":"T","abbr":"A","published":"P","footnote":""})"},
+        {"SELECT -9223372036854775808, 'd', 't', '<P/>', 'f', 3, -1", Subdivision,
+         R"({"id":-9223372036854775808,"description":"d","title":"t","content":"<P/>","footnotes":"f","law":3,"parent":-1})"},
+        {"SELECT 1700000000, 42, 1", Bookmark, R"({"timestamp":1700000000,"law":42,"is_set":true})"},
+        {"SELECT 1, 42, 0", Bookmark, R"({"timestamp":1,"law":42,"is_set":false})"},
+        {"SELECT 1, 42, -3", Bookmark, R"({"timestamp":1,"law":42,"is_set":true})"},
+        {"SELECT 0, 'n', '', '/p', 'q=1'", VisitedPage, R"({"timestamp":0,"name":"n","label":"","path":"/p","query":"q=1"})"},
+        {"SELECT 3, 'C'", Collection, R"({"id":3,"name":"C"})"},
+        {"SELECT 'BGBl', '1, 2', 5", Location, R"({"periodical":"BGBl","cite":"1, 2","law":5})"},
+        {R"(SELECT 1, '{"a":[1]}')", BackendLawIndex, R"({"law":1,"json_data":"{\"a\":[1]}"})"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.select);
+        EXPECT_EQ(record_from(r.select, r.record), r.expected);
+    }
+}
+
+TEST(JsonWriter, RefusesColumnsOfTheWrongKind) {
+    const char* rows[] = {
+        "SELECT 1, NULL", "SELECT 1, 2.5", "SELECT 1, x'00'", "SELECT 1, 7", "SELECT '1', 'n'", "SELECT 1.0, 'n'",
+        "SELECT 1", "SELECT 1, CAST(x'ff' AS TEXT)",
+    };
+    for (const char* select : rows) {
+        SCOPED_TRACE(select);
+        EXPECT_THROW(record_from(select, Collection), app_lib::database::db_error);
+    }
+}
+
+TEST(JsonWriter, WritesOtherAnswers) {
     EXPECT_EQ(to_json(DatabaseStats{}), R"({"user_version":-1,"schema_version":-1,"tables":[]})");
     EXPECT_EQ(to_json(DatabaseStats{1, 2, {{"T", "1", "a", "b"}}}),
               R"({"user_version":1,"schema_version":2,"tables":[{"name":"T","entry_count":"1","first_entry":"a","last_entry":"b"}]})");
-    EXPECT_EQ(to_json(std::vector<Law>{}), "[]");
     EXPECT_EQ(to_json(InitEventPayload{"C:\\x \"y\""}), R"({"message":"C:\\x \"y\""})");
+    EXPECT_EQ(to_json(InitEventPayload{}), R"({"message":""})");
     EXPECT_EQ(to_json(true), "true");
+    EXPECT_EQ(to_json(std::string_view()), R"("")");
 }
 
 }  // namespace

@@ -69,21 +69,37 @@ std::string database::scalar(const std::string& sql) {
     return reinterpret_cast<const char*>(sqlite3_column_text(st.p, 0));
 }
 
-resource_db::resource_db(const std::filesystem::path& file, std::optional<std::int64_t> user_version)
+resource_db::resource_db(const std::filesystem::path& file, std::optional<std::int64_t> user_version,
+                         columns kind)
     : database(file) {
-    exec(
+    if (kind == columns::loose) {
         // Columns without declared types keep every value as given, so that tests can store
         // values of the wrong kind.
-        "CREATE TABLE Law (id INTEGER PRIMARY KEY, title, abbr, published, footnote);"
-        "CREATE TABLE Subdivision (id INTEGER PRIMARY KEY, description, title, content, footnotes, law, parent);"
+        exec(
+            "CREATE TABLE Law (id INTEGER PRIMARY KEY, title, abbr, published, footnote);"
+            "CREATE TABLE Subdivision (id INTEGER PRIMARY KEY, description, title, content, footnotes, law, parent);"
+            "CREATE TABLE Collection (id INTEGER PRIMARY KEY, name);"
+            "CREATE TABLE LawCollection (law, collection);"
+            "CREATE TABLE Location (periodical, cite, law);"
+            "CREATE TABLE SubdivisionSearchIndex (law, json_data);"
+            "CREATE TABLE DatabaseDependency (name, depends_on, description, version);");
+    } else {
+        exec(
+            "CREATE TABLE Law (id INTEGER PRIMARY KEY, title TEXT NOT NULL, abbr TEXT NOT NULL,"
+            " published TEXT NOT NULL, footnote TEXT NOT NULL);"
+            "CREATE INDEX LawByAbbr ON Law(abbr);"
+            "CREATE TABLE Subdivision (id INTEGER PRIMARY KEY, description TEXT NOT NULL, title TEXT NOT NULL,"
+            " content TEXT NOT NULL, footnotes TEXT NOT NULL, law INTEGER NOT NULL, parent INTEGER NOT NULL);"
+            "CREATE TABLE Collection (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+            "CREATE TABLE LawCollection (law INTEGER NOT NULL, collection INTEGER NOT NULL);"
+            "CREATE TABLE Location (periodical TEXT NOT NULL, cite TEXT NOT NULL, law INTEGER NOT NULL);"
+            "CREATE TABLE SubdivisionSearchIndex (law INTEGER NOT NULL, json_data TEXT NOT NULL);"
+            "CREATE TABLE DatabaseDependency (name TEXT, depends_on TEXT, description TEXT, version INTEGER);");
+    }
+    exec(
         "CREATE INDEX SubdivisionLaw ON Subdivision(law);"
-        "CREATE TABLE Collection (id INTEGER PRIMARY KEY, name);"
-        "CREATE TABLE LawCollection (law, collection);"
-        "CREATE TABLE Location (periodical, cite, law);"
         "CREATE INDEX LocationLaw ON Location(law);"
-        "CREATE TABLE SubdivisionSearchIndex (law, json_data);"
-        "CREATE INDEX SubdivisionSearchIndexLaw ON SubdivisionSearchIndex(law);"
-        "CREATE TABLE DatabaseDependency (name, depends_on, description, version);");
+        "CREATE INDEX SubdivisionSearchIndexLaw ON SubdivisionSearchIndex(law);");
     if (user_version) {
         insert("DatabaseDependency",
                {std::string("quendal-user"), std::string("user"), std::string("user schema"), *user_version});

@@ -40,7 +40,10 @@ private:
 /// DatabaseDependency row for 'user' unless empty.
 class resource_db : public database {
 public:
-    explicit resource_db(const std::filesystem::path& file, std::optional<std::int64_t> user_version = 4);
+    /// `loose` columns take values of any kind; `typed` ones are declared like the shipped file's.
+    enum class columns { loose, typed };
+    explicit resource_db(const std::filesystem::path& file, std::optional<std::int64_t> user_version = 4,
+                         columns kind = columns::loose);
 
     void law(std::int64_t id, cell title, cell abbr, cell published = std::string("BGBl. I S. 1"),
              cell footnote = std::string(""));
@@ -54,7 +57,7 @@ public:
 };
 
 /// A synthetic law library: `laws` laws, law 1 with `subdivisions` subdivisions, collections,
-/// locations and indexes; padded with filler rows up to `pad_bytes` when given.
-void build_library(const std::filesystem::path& file, int laws, int subdivisions, std::size_t pad_bytes = 0);
+/// locations and indexes; padded with filler rows up to about `file_bytes` when given.
+void build_library(const std::filesystem::path& file, int laws, int subdivisions, std::size_t file_bytes = 0);
 
 }  // namespace fixture

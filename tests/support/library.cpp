@@ -23,9 +23,9 @@ std::string phrase(std::uint32_t seed, int count) {
 
 }  // namespace
 
-void build_library(const std::filesystem::path& file, int laws, int subdivisions, std::size_t pad_bytes) {
+void build_library(const std::filesystem::path& file, int laws, int subdivisions, std::size_t file_bytes) {
     std::filesystem::remove(file);
-    resource_db db(file);
+    resource_db db(file, 4, resource_db::columns::typed);
     db.exec("BEGIN");
     for (int i = 1; i <= laws; ++i) {
         auto n = static_cast<std::uint32_t>(i);
@@ -46,12 +46,13 @@ void build_library(const std::filesystem::path& file, int laws, int subdivisions
     }
     db.index(1, std::string(R"({"version":"2.3.9","fields":["content"],"fieldVectors":[],"invertedIndex":[],"pipeline":["stemmer-de"]})"));
     db.exec("COMMIT");
-    if (pad_bytes > 0) {
+    const auto size = std::stoull(db.scalar("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+    if (file_bytes > size) {
         // Stands in for the other laws' texts, so that the file has the shipped size.
         db.exec("CREATE TABLE Filler (data BLOB)");
         db.exec("BEGIN");
         constexpr std::size_t chunk = 1 << 20;
-        for (std::size_t done = 0; done < pad_bytes; done += chunk) {
+        for (std::size_t done = size; done < file_bytes; done += chunk) {
             db.exec("INSERT INTO Filler VALUES (randomblob(" + std::to_string(chunk) + "))");
         }
         db.exec("COMMIT");

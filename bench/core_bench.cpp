@@ -1,0 +1,100 @@
+// Median cost of a command through the whole road (dispatch, decoding, body, JSON) next to the
+// same statements through the sqlite3 library alone; and one full database bring-up.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "baseline.hpp"
+#include "database/bring_up.hpp"
+#include "lib/app.hpp"
+#include "shell/headless.hpp"
+#include "state/app_state.hpp"
+#include "support/fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::headless_backend;
+
+constexpr std::size_t shipped_bytes = 100u * 1000u * 1000u;
+
+std::int64_t now() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void command(benchmark::State& state, headless_backend& h, const char* name, const char* args) {
+    const shell::invoke_payload payload{nlohmann::json::parse(args)};
+    for (auto _ : state) {
+        auto out = h.invoke(name, payload);
+        if (!out.ok) state.SkipWithError(out.text.c_str());
+        benchmark::DoNotOptimize(out.text.data());
+    }
+}
+
+template <class F>
+void plain(benchmark::State& state, headless_backend& h, F run) {
+    auto& app_state = h.core()->state<app_lib::state::AppState>();
+    for (auto _ : state) {
+        auto n = app_state.with_connection([&](app_lib::database::connection& c) { return run(c.handle()); });
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void bring_up(benchmark::State& state, const fs::path& root) {
+    const fs::path data = root / "bring-up-data";
+    fs::remove_all(data);
+    const shell::path_resolver paths(data, data, data, data, root / "program");
+    for (auto _ : state) {
+        auto r = app_lib::database::bring_up_databases(paths);
+        if (!r) state.SkipWithError(r.err().c_str());
+    }
+}
+
+void register_all(headless_backend& h, const fs::path& root) {
+    auto both = [&](const char* label, const char* name, const char* args, auto run) {
+        benchmark::RegisterBenchmark((std::string("core/") + label).c_str(),
+                                     [&h, name, args](benchmark::State& s) { command(s, h, name, args); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("sqlite/") + label).c_str(),
+                                     [&h, run](benchmark::State& s) { plain(s, h, run); })
+            ->Unit(benchmark::kMicrosecond);
+    };
+    both("law_from_id", "law_from_id", R"({"id":4711})", [](sqlite3* db) { return baseline::law_from_id(db, 4711); });
+    both("law_all", "law_all", R"({"page":0,"limit":200})",
+         [](sqlite3* db) { return baseline::law_all(db, 0, 200); });
+    both("law_from_search_query", "law_from_search_query", R"({"page":0,"limit":100,"searchQuery":"Gesetz"})",
+         [](sqlite3* db) { return baseline::law_from_search_query(db, 0, 100, "Gesetz"); });
+    both("subdivisions_from_law_id", "subdivisions_from_law_id", R"({"lawId":1})",
+         [](sqlite3* db) { return baseline::subdivisions_from_law_id(db, 1); });
+    both("history_push", "history_push", R"({"name":"law-id","label":"BGB","path":"/law/1","query":""})",
+         [](sqlite3* db) { return baseline::history_push(db, now()); });
+    benchmark::RegisterBenchmark("bring_up/100MB", [root](benchmark::State& s) { bring_up(s, root); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* dir = std::getenv("QUENDAL_BENCH_DIR");
+    const fs::path root = dir && *dir ? dir : "/tmp/quendal-bench";
+    const fs::path shipped = root / "program" / "resources" / "default.sqlite";
+    if (!fs::exists(shipped) || fs::file_size(shipped) < shipped_bytes) {
+        fs::create_directories(shipped.parent_path());
+        fixture::build_library(shipped, 6000, 2500, shipped_bytes);
+    }
+    fs::remove_all(root / "data");
+
+    auto be = std::make_unique<headless_backend>(headless_backend::options{root / "data", root / "program"});
+    be->set_script([&](headless_backend& h) {
+        register_all(h, root);
+        benchmark::RunSpecifiedBenchmarks();
+    });
+    int code = app_lib::run_with(std::move(be));
+    benchmark::Shutdown();
+    return code;
+}
