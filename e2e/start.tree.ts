@@ -1,0 +1,57 @@
+// The build tree for the start-page tests: the web interface reports to a local crash-report
+// receiver and the updater asks a local HTTPS host, verifying with a key made for the run.
+import { execFileSync } from 'node:child_process'
+import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { dirname, join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..')
+
+// Fixed, because the crash-report address is built into the web interface.
+export const CRASH_PORT = Number(process.env.QUENDAL_E2E_CRASH_PORT ?? 47832)
+export const UPDATE_PORT = Number(process.env.QUENDAL_E2E_UPDATE_PORT ?? 47833)
+export const crashDsn = `http://0123456789abcdef0123456789abcdef@127.0.0.1:${CRASH_PORT}/1`
+export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
+
+/** Builds (incrementally) build-e2e-start with the given updater key; answers its directory. */
+export function buildStartTree(pubkey: string): string {
+  const dir = join(root, 'build-e2e-start')
+  const stamp = join(dir, 'e2e-web-settings')
+  // The web build does not notice a changed environment; force it when the address moved.
+  if (existsSync(stamp) && readFileSync(stamp, 'utf8') !== crashDsn) writeFileSync(join(dir, 'web-dist.stamp'), '')
+  execFileSync(join(root, 'tools', 'build.sh'), [dir,
+    '-DQUENDAL_AUTOMATION=ON', '-DQUENDAL_BUILD_TESTS=OFF', '-DQUENDAL_BUILD_BENCHMARKS=OFF',
+    `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`],
+  { cwd: root, env: { ...process.env, VITE_CRASH_DSN: crashDsn }, stdio: ['ignore', 'ignore', 'inherit'], timeout: 480_000 })
+  writeFileSync(stamp, crashDsn)
+  return dir
+}
+
+/**
+ * A copy of the program in a directory of its own, started through a wrapper that records
+ * the exit code in `exit-code` (the driver does not tell it). Copying also keeps the tree's
+ * own program intact when an update replaces the installed one.
+ */
+export function installCopy(tree: string): { dir: string; program: string; exitCode: () => string | undefined } {
+  const dir = mkdtempSync(join(tmpdir(), 'quendal-start-'))
+  const program = join(dir, 'quendal.bin')
+  cpSync(join(tree, 'quendal'), program)
+  if (existsSync(join(tree, 'resources'))) cpSync(join(tree, 'resources'), join(dir, 'resources'), { recursive: true })
+  const wrapper = join(dir, 'quendal')
+  // Signals from the driver go on to the program, so that quitting leaves no process behind.
+  writeFileSync(wrapper, [
+    '#!/bin/sh',
+    `"${program}" "$@" &`,
+    'pid=$!',
+    'trap \'kill $pid 2>/dev/null\' TERM INT HUP',
+    'wait $pid; code=$?',
+    'if kill -0 $pid 2>/dev/null; then wait $pid; code=$?; fi',
+    `echo $code > "${dir}/exit-code"`,
+    'exit $code',
+    '',
+  ].join('\n'))
+  chmodSync(wrapper, 0o755)
+  const codeFile = join(dir, 'exit-code')
+  return { dir, program, exitCode: () => (existsSync(codeFile) ? readFileSync(codeFile, 'utf8').trim() : undefined) }
+}
