@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the native core benchmark (optimised) and prints the median of each command through the
+# whole road next to the same statements through sqlite3 alone, and a full database bring-up.
+# The 100 MB resource database is built once into $QUENDAL_BENCH_DIR (default /tmp/quendal-bench).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${QUENDAL_BENCH_BUILD:-build-bench}
+reps=${QUENDAL_BENCH_REPETITIONS:-10}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDAL_BUILD_TESTS=OFF -DQUENDAL_BUILD_BENCHMARKS=ON \
+  -DQUENDAL_WITH_WINDOW=OFF -DQUENDAL_BUILD_WEB=OFF >/dev/null
+cmake --build "$dir" --target core_bench -j "$(nproc)" >/dev/null
+
+out=$(mktemp /tmp/quendal-bench-XXXXXX.json)
+log=$(mktemp /tmp/quendal-bench-XXXXXX.log)
+trap 'rm -f "$out" "$log"' EXIT
+# The program's progress lines go to standard output; the figures come from the JSON file.
+if ! "$dir/bench/core_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null 2>"$log"; then
+  cat "$log" >&2
+  exit 1
+fi
+grep -h '^Load Average' "$log" || true
+
+node - "$out" <<'JS'
+const runs = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8')).benchmarks;
+const median = {};
+for (const b of runs) {
+  if (b.aggregate_name !== 'median') continue;
+  const scale = { ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit];
+  median[b.run_name.replace(/\/iterations:\d+$/, '')] = b.real_time * scale;  // microseconds
+}
+const fmt = (us) => (us >= 1000 ? (us / 1000).toFixed(2) + ' ms' : us.toFixed(1) + ' µs').padStart(10);
+console.log('command'.padEnd(28) + 'core'.padStart(10) + 'sqlite3'.padStart(10) + '   ratio');
+for (const name of Object.keys(median)) {
+  if (!name.startsWith('core/')) continue;
+  const cmd = name.slice(5), plain = median['sqlite/' + cmd];
+  const ratio = plain ? (median[name] / plain).toFixed(2) : '-';
+  console.log(cmd.padEnd(28) + fmt(median[name]) + (plain ? fmt(plain) : '-'.padStart(10)) + '   ' + ratio);
+}
+for (const name of Object.keys(median).filter((n) => n.startsWith('bring_up/'))) {
+  console.log(('bring-up ' + name.slice(9)).padEnd(28) + fmt(median[name]));
+}
+JS
