@@ -1,5 +1,6 @@
 #include "database/migrations.hpp"
 
+#include <optional>
 #include <string>
 
 #include "database/progress.hpp"
@@ -73,14 +74,17 @@ std::int32_t current_version(connection& user) {
     return st.integer32(0);
 }
 
-std::int32_t target_version(connection& resource) {
+constexpr std::int32_t no_version = -1;
+
+// Empty when the resource database names no user-schema version at all.
+std::optional<std::int32_t> target_version(connection& resource) {
     if (!table_exists(resource,
                       "SELECT EXISTS (\n"
                       "                SELECT 1\n"
                       "                FROM sqlite_master\n"
                       "                WHERE type='table' AND name='DatabaseDependency'\n"
                       "            );")) {
-        return -1;
+        return std::nullopt;
     }
     auto st = resource.prepare("SELECT * FROM DatabaseDependency WHERE depends_on = 'user' LIMIT 1;");
     if (!st.step()) throw db_error("DatabaseDependency holds no row for 'user'");
@@ -96,9 +100,13 @@ std::span<const migration> user_migrations() { return list; }
 
 void migrate_user_database(connection& user, connection& resource) {
     const std::int32_t current = current_version(user);
-    const std::int32_t target = target_version(resource);
+    const std::optional<std::int32_t> named = target_version(resource);
+    const std::int32_t target = named.value_or(no_version);
     progress("Current version: " + std::to_string(current));
     progress("Target version: " + std::to_string(target));
+    // Without a named version the steps would go down to nothing and drop the user's history
+    // and bookmarks, only to fail on the record of the run: refuse before touching anything.
+    if (!named) throw db_error("the resource database names no user-schema version (no table DatabaseDependency)");
 
     transaction tx(user);
     progress("Migrating database version " + std::to_string(current) + " to " + std::to_string(target));

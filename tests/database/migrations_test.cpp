@@ -137,7 +137,7 @@ TEST_F(Migrations, AFailingStatementRollsBackEverything) {
     EXPECT_EQ(tables(), "Other");
 }
 
-TEST_F(Migrations, NoDependencyTableMeansTargetMinusOne) {
+TEST_F(Migrations, NoDependencyTableLeavesTheUserDataAlone) {
     ask_for(4);
     migrate();
     fs::remove(resource_path());
@@ -145,11 +145,13 @@ TEST_F(Migrations, NoDependencyTableMeansTargetMinusOne) {
         fixture::database db(resource_path());
         db.exec("CREATE TABLE Law (id INTEGER)");
     }
-    // Going down through version 1 drops DatabaseVersion, so the record cannot be written.
-    auto out = migrate();
-    EXPECT_EQ(out, "!no such table: DatabaseVersion");
-    EXPECT_EQ(user_scalar("PRAGMA user_version"), "4321");
-    EXPECT_EQ(tables(), "");
+    auto user = connection::open(user_path());
+    auto resource = connection::open(resource_path());
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(app_lib::database::migrate_user_database(user, resource), db_error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Current version: 4\nTarget version: -1\n");
+    EXPECT_EQ(tables(), "Bookmark,CopiedLaw,DatabaseVersion,History");
+    EXPECT_EQ(versions(), "4|Migrations from starting version -1");
 }
 
 }  // namespace
