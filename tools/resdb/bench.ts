@@ -30,7 +30,7 @@ try {
     ["input", `${laws} (${mb(s.inputBytes).toFixed(2)} MB of XML)`],
     ["laws", String(s.laws)],
     ["subdivisions", String(s.subdivisions)],
-    ["threads", workers === undefined ? `auto (${availableParallelism()} cores)` : String(workers)],
+    ["threads", workers === undefined ? `auto (${availableParallelism()} cores here)` : String(workers)],
     ["seconds", `${median.toFixed(3)} (median of ${runs}; fastest ${seconds[0].toFixed(3)})`],
     ["MB/s", `${(mb(s.inputBytes) / median).toFixed(2)} (aim: at least 5)`],
     ["database", `${mb(s.databaseBytes).toFixed(2)} MB`],

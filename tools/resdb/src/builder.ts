@@ -15,7 +15,7 @@ export interface BuildOptions {
   /** Without one the database has no collections. */
   collectionsFile?: string;
   out: string;
-  /** Worker threads; 0 or 1 works in this thread. Default: one per core, for larger inputs. */
+  /** Worker threads; 0 or 1 works in this thread. Default: up to four, for larger inputs. */
   workers?: number;
 }
 
@@ -30,9 +30,12 @@ export interface BuildStats {
 
 // Below this much XML, starting worker threads costs more than it saves.
 const PARALLEL_FROM_BYTES = 1 << 20;
+// Each worker compiles the code anew and warms up slowly; past four, more of them only add that
+// cost (measured on 8 cores: the same time with 2 to 4 workers, more with 8).
+const MAX_AUTO_WORKERS = 4;
 
 function chooseProcessor(workers: number | undefined, inputBytes: number, documents: number): Promise<LawProcessor> {
-  const auto = inputBytes >= PARALLEL_FROM_BYTES ? availableParallelism() : 1;
+  const auto = inputBytes >= PARALLEL_FROM_BYTES ? Math.min(availableParallelism(), MAX_AUTO_WORKERS) : 1;
   const n = Math.min(workers ?? auto, documents);
   return n > 1 ? workerPool(n) : Promise.resolve(inProcess());
 }
