@@ -13,14 +13,25 @@ namespace app_lib {
 namespace {
 
 #if defined(__SSE2__)
-// Bit i set when byte i of the sixteen needs a look: quote, backslash, below 0x20 or not ASCII.
-inline unsigned care_mask16(const unsigned char* p) {
+// Byte classes of sixteen bytes, one bit per byte.
+struct block_marks {
+    unsigned escape;  // quote, backslash, below 0x20
+    unsigned high;    // 0x80 and up
+    unsigned cont;    // 0x80..0xBF, continuation bytes
+    unsigned lead2;   // 0xC2..0xDF, leads of two-byte sequences
+};
+
+inline block_marks classify(const unsigned char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed compare: bytes from 0x80 up count as negative, so they are caught too.
-    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    // Signed compares: bytes from 0x80 up are negative.
+    const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+    const __m128i control = _mm_and_si128(ascii, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
+    const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+    const __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+    auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    return {bits(_mm_or_si128(control, _mm_or_si128(quote, backslash))), bits(v), bits(cont), bits(lead2)};
 }
 #endif
 
@@ -78,28 +89,53 @@ bool append_escaped(std::string& out, std::string_view text) {
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; only the marked bytes are looked at one by one. German text has
-    // an umlaut every few words, so sequences are skipped by their marks, not byte-wise.
+    // Sixteen bytes at a time. A block whose non-ASCII bytes are all well-formed two-byte
+    // sequences (umlauts, ß, §: the usual case) is checked by its bit masks alone; only escapes
+    // are looked at one by one. Other blocks go mark by mark.
     while (end - p >= 16) {
+        block_marks m = classify(p);
         const unsigned char* next = p + 16;
-        unsigned marks = care_mask16(p);
-        while (marks != 0) {
-            const int i = std::countr_zero(marks);
-            const unsigned char* q = p + i;
-            if (*q >= 0x80) {
-                int n = sequence_length(q, end);
-                if (n == 0) {
-                    valid = false;
-                    n = 1;
-                }
-                if (q + n > next) next = q + n;  // a sequence reaching into the next block
-                marks &= ~((2u << (i + n - 1)) - 1);
-            } else {
-                flush(q);
-                escape_into(out, *q);
-                run = q + 1;
-                marks &= marks - 1;
+        if (m.high != 0) {
+            // A lead in the last byte belongs to the next block.
+            unsigned lead2 = m.lead2;
+            unsigned high = m.high;
+            if (lead2 & 0x8000u) {
+                lead2 &= 0x7FFFu;
+                high &= 0x7FFFu;
+                next = p + 15;
             }
+            if ((high & ~(lead2 | m.cont)) == 0 && m.cont == (lead2 << 1)) {
+                m.escape &= (next == p + 15) ? 0x7FFFu : 0xFFFFu;
+            } else {
+                next = p + 16;
+                unsigned marks = m.escape | m.high;
+                while (marks != 0) {
+                    const int i = std::countr_zero(marks);
+                    const unsigned char* q = p + i;
+                    if (*q >= 0x80) {
+                        int n = sequence_length(q, end);
+                        if (n == 0) {
+                            valid = false;
+                            n = 1;
+                        }
+                        if (q + n > next) next = q + n;  // a sequence reaching into the next block
+                        marks &= ~((2u << (i + n - 1)) - 1);
+                    } else {
+                        flush(q);
+                        escape_into(out, *q);
+                        run = q + 1;
+                        marks &= marks - 1;
+                    }
+                }
+                p = next;
+                continue;
+            }
+        }
+        for (unsigned e = m.escape; e != 0; e &= e - 1) {
+            const unsigned char* q = p + std::countr_zero(e);
+            flush(q);
+            escape_into(out, *q);
+            run = q + 1;
         }
         p = next;
     }
