@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace app_lib::database;
@@ -46,6 +48,49 @@ TEST(JsonWriter, EscapesTexts) {
         std::string out;
         EXPECT_EQ(app_lib::append_escaped(out, text), valid) << testing::PrintToString(text);
         EXPECT_EQ(out, text);
+    }
+}
+
+// The block-wise scan against a byte-wise reading of the rules, on random texts made of the
+// bytes that matter: escapes, sequence leads and continuations, plain letters.
+TEST(JsonWriter, BlockScanAgreesWithAByteWiseReading) {
+    auto reference = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                static const char* named[] = {"b", "t", "n", "", "f", "r"};
+                if (c >= 8 && c <= 13 && c != 11) {
+                    out += '\\';
+                    out += named[c - 8];
+                } else {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                }
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    };
+    const unsigned char alphabet[] = {'a', 'Z', ' ', '"', '\\', '\n', 0x01, 0x1f, 0x7f, 0xc3, 0xa4, 0xc2, 0xa7,
+                                      0xe2, 0x80, 0x9e, 0xf0, 0x9f, 0x98, 0xbf, 0xc0, 0xed, 0xa0, 0xff};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const unsigned length = next() % 70;
+        const bool letters_only = round % 3 == 0;  // long plain runs with a few specials
+        for (unsigned i = 0; i < length; ++i) {
+            text += static_cast<char>(letters_only && next() % 8 ? 'x' : alphabet[next() % std::size(alphabet)]);
+        }
+        std::string out;
+        const bool valid = app_lib::append_escaped(out, text);
+        ASSERT_EQ(valid, app_lib::database::valid_utf8(text)) << testing::PrintToString(text);
+        ASSERT_EQ(out, reference(text)) << testing::PrintToString(text);
     }
 }
 
