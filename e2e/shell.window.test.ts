@@ -41,11 +41,13 @@ describe('the program window', () => {
       await ipc.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { n: 1, text: 'a "quoted" \\\\ path' } })
       return await seen`)
     expect(got).toEqual({ n: 1, text: 'a "quoted" \\ path' })
-    // The set-up hook announced its outcome before any script ran; the queue kept it.
-    const startup = await app.executeAsync<string>(`
+    // An event that arrives before anyone listens waits for the first listener.
+    const early = await app.executeAsync<unknown>(`
       const ipc = window.__QUENDAL_IPC__
-      return await new Promise((ok) => { ipc.on('initDone', () => ok('initDone')); ipc.on('initErr', () => ok('initErr')) })`)
-    expect(['initDone', 'initErr']).toContain(startup)
+      await ipc.invoke('plugin:event|emit', { event: 'e2e-early', payload: [1, 2] })
+      await new Promise((ok) => setTimeout(ok, 200))
+      return await new Promise((ok) => ipc.on('e2e-early', ok))`)
+    expect(early).toEqual([1, 2])
   })
 
   it('leaves a screenshot of the window', async () => {
