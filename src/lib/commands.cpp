@@ -9,6 +9,10 @@
 
 namespace app_lib::commands {
 
+using database::connection;
+using database::db_error;
+using database::InitEventPayload;
+
 namespace {
 
 template <class F>

@@ -11,7 +11,7 @@
 
 namespace app_lib::commands {
 
-using namespace app_lib::database;
+using database::DatabaseStats;
 
 [[nodiscard]] std::string law_all(shell::app_handle& app, std::int32_t page, std::int32_t limit);
 [[nodiscard]] std::string law_from_id(shell::app_handle& app, std::int64_t id);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +101,34 @@ TEST(Startup, ResetWithoutAUserDatabaseLeavesAnUnmarkedOne) {
     EXPECT_EQ(r.exits, std::vector<int>{0});
     fixture::database user(env.user_db());
     EXPECT_EQ(user.scalar("PRAGMA user_version"), "0");
+}
+
+TEST(Startup, BuildsTheContextOnANamedThreadWithAnEightMebibyteStack) {
+    fixture::app_env env;
+    std::string name;
+    std::size_t stack = 0;
+    bool on_main = true;
+    const pthread_t main_thread = pthread_self();
+    auto make = [&] {
+        char buf[32] = {};
+        pthread_getname_np(pthread_self(), buf, sizeof buf);
+        name = buf;
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+        on_main = pthread_equal(pthread_self(), main_thread) != 0;
+        return context::build_application_context();
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app_lib::run_with(std::make_unique<headless_backend>(
+                                    headless_backend::options{env.app_data(), env.resource_dir()}),
+                                make),
+              0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(on_main);
+    EXPECT_EQ(name, "gen-app-context");
+    EXPECT_GE(stack, std::size_t{8} << 20);
 }
 
 TEST(Startup, StopsWithCode101WhenTheShellCannotStart) {
