@@ -27,8 +27,9 @@ export const useHotkeyStore = defineStore('hotkey', {
       try {
         const file = await Store.load(HOTKEY_FILE)
         const builtIn = builtInHotkeys()
+        const present = new Set(await file.keys())
         for (const name of Object.keys(builtIn)) {
-          if (!(await file.has(name))) await file.set(name, builtIn[name])
+          if (!present.has(name)) await file.set(name, builtIn[name])
         }
         await file.save()
         await this.loadPersistentHotkeys(file)
