@@ -43,12 +43,12 @@ const measures = (app: App, name: string) =>
 const results: Record<string, string> = { law: `${law.abbr} (${law.subdivisions.length} subdivisions)` }
 let app = await startApp()
 try {
+  await waitForStart(app)
   for (const [name, mode] of [
     ['virtual scroller', { virtual: true, limit: '50' }],
     ['pages of 50', { virtual: false, limit: '50' }],
     ['all items', { virtual: false, limit: 'vollständig' }],
   ] as const) {
-    await waitForStart(app)
     await chooseListMode(app, mode)
     // A fresh program, so every mode loads the law as a first opening does.
     app = await app.restart()

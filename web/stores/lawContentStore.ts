@@ -41,6 +41,10 @@ export function sortLaws(subdivisions: Subdivision[]): treeNode[] {
   return build(-1)
 }
 
+function afterNextFrame(): Promise<void> {
+  return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)))
+}
+
 export const useLawContentStore = defineStore('lawContent', () => {
   // Lists and indices are kept raw: they are large and never changed in place.
   const lawContents = ref<Record<number, Subdivision[]>>({})
@@ -61,10 +65,15 @@ export const useLawContentStore = defineStore('lawContent', () => {
   async function fetchLawIndex(lawId: number): Promise<void> {
     if (lawId in indices.value) return
     try {
-      const started = performance.now()
+      const requested = performance.now()
       const record = await lawIndex(lawId)
+      const answered = performance.now()
+      // Deserialising a large index blocks the page; let the text paint first.
+      await afterNextFrame()
+      const started = performance.now()
       indices.value[lawId] = markRaw(loadLawIndex(record.json_data))
       // Read by the reader benchmark.
+      performance.measure('law-index-fetch', { start: requested, end: answered })
       performance.measure('law-index-load', { start: started, end: performance.now() })
     }
     catch (error) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { parseContent } from '@/utils/lawText'
-import LawTextSectionRec from '../section/LawTextSectionRec.vue'
+import LawTextSectionRec from '../section/LawTextSectionRec'
 
 const cals = '<table><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/><thead><row><entry namest="a" nameend="b">Kopf</entry></row></thead>'
   + '<tbody><row><entry morerows="1">(1) eins (2) zwei</entry><entry>Liste<DL><DT>1.</DT><DD>x</DD></DL></entry></row></tbody></tgroup></table>'
