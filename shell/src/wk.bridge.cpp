@@ -1,6 +1,7 @@
 // The page's side of the bridge (a document-start script) and its message handler with reply.
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "gtk/backend.hpp"
 
@@ -52,9 +53,15 @@ const char* const bridge_script = R"JS((() => {
 
 namespace {
 
+// Holds one reference to the reply; not copyable, so no temporary gives up that reference
+// early (a call answered later, from another thread's result, would then reply undefined).
 struct reply_handle {
     WebKitScriptMessageReply* reply;
     g_ptr<JSCContext> context;
+    reply_handle(WebKitScriptMessageReply* r, g_ptr<JSCContext> c)
+        : reply(webkit_script_message_reply_ref(r)), context(std::move(c)) {}
+    reply_handle(const reply_handle&) = delete;
+    reply_handle& operator=(const reply_handle&) = delete;
     ~reply_handle() { webkit_script_message_reply_unref(reply); }
     void send(const std::string& text) {
         auto value = g_ptr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
@@ -65,8 +72,7 @@ struct reply_handle {
 gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer self) {
     auto& be = *static_cast<gtk_backend*>(self);
-    auto handle = std::make_shared<reply_handle>(
-        reply_handle{webkit_script_message_reply_ref(reply), g_ptr<JSCContext>::ref(jsc_value_get_context(value))});
+    auto handle = std::make_shared<reply_handle>(reply, g_ptr<JSCContext>::ref(jsc_value_get_context(value)));
     gtk::window* w = be.find(manager);
     if (!w || !w->view || !jsc_value_is_string(value)) {
         handle->send("e\"malformed call\"");
