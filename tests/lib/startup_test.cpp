@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/context.hpp"
+#include "shell/app_core.hpp"
 #include "lib/app.hpp"
 #include "state/app_state.hpp"
 #include "support/app_env.hpp"
@@ -12,6 +13,7 @@
 namespace {
 
 using fixture::answer;
+using fs_path = std::filesystem::path;
 using shell::headless_backend;
 
 void ship(const fixture::app_env& env) {
@@ -70,6 +72,54 @@ TEST(Startup, FailureAnnouncesThenStoresTheText) {
     EXPECT_EQ(stored,
               "default_db_path '\"" + base + "/quote\\\"and\\\\back/program/resources/default.sqlite\"' does not exist!");
     EXPECT_NE(r.events[0].payload_json.find(R"(quote\\\"and\\\\back)"), std::string::npos) << r.events[0].payload_json;
+}
+
+// Looks at the state at the moment of each emit.
+class probe_backend final : public shell::backend {
+public:
+    struct seen {
+        std::string event;
+        bool connection_stored;
+        bool error_stored;
+    };
+    probe_backend(fs_path data, fs_path resource) : m_data(std::move(data)), m_resource(std::move(resource)) {}
+    int run(shell::app_core& core) override {
+        m_core = &core;
+        core.run_setup();
+        return 0;
+    }
+    void emit_to_all(std::string_view event, std::string_view) override {
+        auto& state = m_core->state<app_lib::state::AppState>();
+        bool error = state.with_init_error([](const std::optional<std::string>& e) { return e.has_value(); });
+        m_seen->push_back({std::string(event), state.has_connection(), error});
+    }
+    void exit(int) override {}
+    [[nodiscard]] shell::path_resolver paths(const std::string&) const override {
+        return {m_data, m_data, m_data, m_data, m_resource};
+    }
+    std::vector<seen>* m_seen = nullptr;
+
+private:
+    fs_path m_data, m_resource;
+    shell::app_core* m_core = nullptr;
+};
+
+TEST(Startup, StoresThenEmitsOnSuccessAndEmitsThenStoresOnFailure) {
+    for (bool shipped : {true, false}) {
+        SCOPED_TRACE(shipped ? "success" : "failure");
+        fixture::app_env env;
+        if (shipped) ship(env);
+        std::vector<probe_backend::seen> seen;
+        auto be = std::make_unique<probe_backend>(env.app_data(), env.resource_dir());
+        be->m_seen = &seen;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(app_lib::run_with(std::move(be)), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].event, shipped ? "initDone" : "initErr");
+        EXPECT_EQ(seen[0].connection_stored, shipped);
+        EXPECT_FALSE(seen[0].error_stored);
+    }
 }
 
 TEST(Startup, ResetEndsTheLoopAndTheNextStartBeginsAfresh) {
