@@ -88,4 +88,12 @@ std::size_t history_push(sqlite3* db, std::int64_t now) {
     return all_rows(st);
 }
 
+std::size_t law_index(sqlite3* db, std::int64_t law_id) {
+    sqlite3_stmt* st = prepare(db, "SELECT * FROM resource_db.SubdivisionSearchIndex WHERE law = ?1");
+    sqlite3_bind_int64(st, 1, law_id);
+    std::size_t n = sqlite3_step(st) == SQLITE_ROW ? touch_row(st) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
 }  // namespace baseline

@@ -13,5 +13,6 @@ std::size_t law_all(sqlite3* db, std::int32_t page, std::int32_t limit);
 std::size_t law_from_search_query(sqlite3* db, std::int32_t page, std::int32_t limit, const std::string& query);
 std::size_t subdivisions_from_law_id(sqlite3* db, std::int64_t law_id);
 std::size_t history_push(sqlite3* db, std::int64_t now);
+std::size_t law_index(sqlite3* db, std::int64_t law_id);
 
 }  // namespace baseline

@@ -71,6 +71,8 @@ void register_all(headless_backend& h, const fs::path& root) {
          [](sqlite3* db) { return baseline::subdivisions_from_law_id(db, 1); });
     both("history_push", "history_push", R"({"name":"law-id","label":"BGB","path":"/law/1","query":""})",
          [](sqlite3* db) { return baseline::history_push(db, now()); });
+    // One indexed row outside the combined view: the layers' own cost per call.
+    both("law_index", "law_index", R"({"lawId":1})", [](sqlite3* db) { return baseline::law_index(db, 1); });
     benchmark::RegisterBenchmark("bring_up/100MB", [root](benchmark::State& s) { bring_up(s, root); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
