@@ -58,7 +58,8 @@ try {
     results[`first paint, ${name} (ms)`] = (await firstPaint(app)).toFixed(1)
     await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 20_000)
     if (mode.virtual) {
-      results['index load (ms)'] = (await measures(app, 'law-index-load'))[0].toFixed(1)
+      results['index answer from the native side (ms)'] = (await measures(app, 'law-index-fetch'))[0].toFixed(1)
+      results['index load: parse and deserialise (ms)'] = (await measures(app, 'law-index-load'))[0].toFixed(1)
       await sleep(500)
       results['web process memory after opening (MB)'] = (webProcessKb(app) / 1024).toFixed(0)
       results['web process memory growth (MB)'] = ((webProcessKb(app) - before) / 1024).toFixed(0)
