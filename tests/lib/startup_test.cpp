@@ -145,6 +145,20 @@ TEST(Startup, ResetEndsTheLoopAndTheNextStartBeginsAfresh) {
     EXPECT_EQ(second.events.at(0).event, "initDone");
 }
 
+TEST(Startup, ResetAgainstALockedDatabaseStillEndsButKeepsTheData) {
+    fixture::app_env env;
+    ship(env);
+    auto r = env.run([&](headless_backend& h) {
+        fixture::database other(env.user_db());
+        other.exec("BEGIN EXCLUSIVE");  // held past the busy timeout of reset's own connection
+        EXPECT_EQ(answer(h, "reset", "{}"), "true");
+        other.exec("ROLLBACK");
+    });
+    EXPECT_EQ(r.exits, std::vector<int>{0});
+    fixture::database user(env.user_db());
+    EXPECT_EQ(user.scalar("PRAGMA user_version"), "4321");
+}
+
 TEST(Startup, ResetWithoutAUserDatabaseLeavesAnUnmarkedOne) {
     fixture::app_env env;  // nothing shipped: start-up fails before the user database
     auto r = env.run([](headless_backend& h) { EXPECT_EQ(answer(h, "reset", "{}"), "true"); });
