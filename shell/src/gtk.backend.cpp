@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include "gtk/backend.hpp"
@@ -11,6 +13,9 @@ namespace shell::gtk {
 namespace {
 
 std::thread::id g_main_thread;
+// The program file as started. After an update has replaced it, /proc/self/exe still names
+// the old, unlinked file, and starting that again would bring back the old version.
+std::string g_program;
 
 bool on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
 
@@ -30,7 +35,7 @@ void exec_self() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(g_program.empty() ? "/proc/self/exe" : g_program.c_str(), argv.data());
 }
 
 }  // namespace
@@ -44,6 +49,8 @@ gtk_backend::~gtk_backend() {
 int gtk_backend::run(app_core& core) {
     m_core = &core;
     g_main_thread = std::this_thread::get_id();
+    std::error_code ec;
+    g_program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
