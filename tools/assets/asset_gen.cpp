@@ -87,7 +87,7 @@ int main(int argc, char** argv) try {
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         std::string key;
-        for (const auto& part : fs::relative(e.path(), root)) key += "/" + part.string();
+        for (const auto& part : fs::relative(e.path(), root)) key.append("/").append(part.string());
         files.emplace(key, e.path());
     }
     if (files.empty()) throw std::runtime_error("no files in " + root.string());
@@ -103,7 +103,7 @@ int main(int argc, char** argv) try {
     for (const auto& [key, path] : files) {
         std::string data = read_file(path);
         unpacked += data.size();
-        auto [it, fresh] = stream_of_content.try_emplace(data, "s" + std::to_string(stream_of_content.size()));
+        auto [it, fresh] = stream_of_content.try_emplace(data, std::string("s").append(std::to_string(stream_of_content.size())));
         if (fresh) {
             std::string packed = compress(data);
             stored += packed.size();
