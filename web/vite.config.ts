@@ -50,7 +50,7 @@ export default defineConfig(({ mode }) => ({
     __VUE_I18N_LEGACY_API__: 'false',
     __INTLIFY_PROD_DEVTOOLS__: 'false',
     __BUILD_ID__: JSON.stringify(BUILD_ID),
-    __FEATURE_EXPERIMENTAL__: JSON.stringify(process.env.QUENDAL_EXPERIMENTAL === '1'),
+    __FEATURE_EXPERIMENTAL__: JSON.stringify(process.env.VITE_FEATURE_EXPERIMENTAL === '1'),
   },
   build: {
     outDir: fileURLToPath(new URL('../dist/web', import.meta.url)),
