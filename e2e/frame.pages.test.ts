@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
-import { goTo, startFrame } from './frame.support'
+import { goTo, settledScreenshot, startFrame } from './frame.support'
 
 describe('theme and history', () => {
   let app: App
@@ -32,6 +32,6 @@ describe('theme and history', () => {
     await app.waitFor('document.documentElement.classList.contains("dark")')
     expect(await app.execute<boolean>('return document.documentElement.classList.contains("light")')).toBe(false)
     await goTo(app, '/')
-    await app.screenshot('frame-dark')
+    await settledScreenshot(app, 'frame-dark')
   })
 })

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
-import { activeId, goTo, pathname, startFrame } from './frame.support'
+import { activeId, goTo, pathname, settledScreenshot, startFrame } from './frame.support'
 
 describe('shortcuts with real key presses', () => {
   let app: App
@@ -51,7 +51,7 @@ describe('a changed shortcut', () => {
       await app.waitFor('document.querySelector(\'input[aria-label="Hotkey für Fokus Navigation setzen"]\').placeholder === "j"')
       await app.keys(['Control', 'j'])
       await app.waitFor('document.activeElement?.id === "NavigationSidebarNav"')
-      await app.screenshot('settings-page')
+      await settledScreenshot(app, 'settings-page')
 
       app = await app.restart()
       await app.waitFor('location.pathname === "/" && !!document.getElementById("NavigationSidebar")', 30_000)

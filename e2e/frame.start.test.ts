@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
-import { startFrame, startWithoutResourceDb } from './frame.support'
+import { settledScreenshot, startFrame, startWithoutResourceDb } from './frame.support'
 
 describe('start-up', () => {
   let app: App
@@ -20,7 +20,7 @@ describe('start-up', () => {
     expect(await app.execute<string>('return document.documentElement.lang')).toBe('de')
     // the splash page left no entry in the window's history
     expect(await app.execute<number>('return history.length')).toBe(1)
-    await app.screenshot('frame-light')
+    await settledScreenshot(app, 'frame-light')
   })
 
   it('records the start page as the first visit', async () => {
@@ -48,6 +48,6 @@ describe('start-up without the resource database', () => {
     await new Promise((r) => setTimeout(r, 1500))
     expect(new URL(await app.url()).pathname).toBe('/splashscreen')
     expect(await app.execute<boolean>('return !!document.getElementById("NavigationSidebar")')).toBe(false)
-    await app.screenshot('splash-error')
+    await settledScreenshot(app, 'splash-error')
   })
 })

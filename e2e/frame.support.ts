@@ -35,3 +35,9 @@ export const activeId = (app: App) =>
   app.execute<string>('const a = document.activeElement; return a.id || (a.closest("[id]")?.id ?? "") + ">" + a.tagName')
 
 export const pathname = (app: App) => app.execute<string>('return location.pathname')
+
+/** A screenshot once the window has painted the latest change (a snapshot taken mid-repaint comes out blank). */
+export async function settledScreenshot(app: App, name: string): Promise<string> {
+  await app.executeAsync('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))))')
+  return app.screenshot(name)
+}
