@@ -28,6 +28,20 @@ describe('start-up', () => {
   })
 })
 
+describe('start-up on an English system', () => {
+  it('chooses English: the page keys without an English text show themselves', async () => {
+    const app = await startFrame({ env: { LANGUAGE: 'en_GB', LANG: 'en_GB.UTF-8', LC_ALL: 'en_GB.UTF-8' } })
+    try {
+      expect(await app.execute<string>('return document.documentElement.lang')).toBe('en')
+      const links = await app.execute<string[]>('return [...document.querySelectorAll("#NavigationSidebarNav a")].map((a) => a.textContent.trim())')
+      expect(links).toContain('Startseite')
+      expect(links).toContain('laws')
+    } finally {
+      await app.quit()
+    }
+  })
+})
+
 describe('start-up without the resource database', () => {
   let app: App
   beforeAll(async () => {
