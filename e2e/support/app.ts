@@ -37,6 +37,9 @@ export interface AppOptions {
   home?: string
   /** More environment for the program. */
   env?: Record<string, string>
+  /** Another browser to start instead of the program (benchmarks compare with MiniBrowser). */
+  binary?: string
+  args?: string[]
 }
 
 async function freePort(): Promise<number> {
@@ -102,13 +105,17 @@ export class App {
       if (i > 100 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${driverLog}`)
       await sleep(50)
     }
-    const binary = join(buildDir(), 'quendal')
+    const binary = options.binary ?? join(buildDir(), 'quendal')
+    const args = options.args ?? ['--automation']
     const res = await fetch(`${base}/session`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify({
         capabilities: {
-          alwaysMatch: { browserName: 'quendal', 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
+          alwaysMatch: {
+            ...(options.binary ? {} : { browserName: 'quendal' }),
+            'webkitgtk:browserOptions': { binary, args },
+          },
         },
       }),
     })
