@@ -51,17 +51,28 @@ export interface Served {
   close(): Promise<void>
 }
 
-/** Serves fixed files over HTTPS; `routes` maps a path to its body. */
-export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Buffer | string>, port = 0): Promise<Served> {
+/**
+ * Serves fixed files over HTTPS; `routes` maps a path to its body (changes apply at once).
+ * Bodies go out in ten pieces `pieceDelayMs` apart, so that a download can be watched.
+ */
+export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Buffer | string>,
+  port = 0, pieceDelayMs = 0): Promise<Served> {
   const requests: string[] = []
-  const server = https.createServer(tls, (req, res) => {
+  const server = https.createServer(tls, async (req, res) => {
     requests.push(req.url ?? '')
-    const body = routes.get(new URL(req.url ?? '/', 'https://127.0.0.1').pathname)
-    if (body === undefined) {
+    const found = routes.get(new URL(req.url ?? '/', 'https://127.0.0.1').pathname)
+    if (found === undefined) {
       res.writeHead(404).end()
       return
     }
-    res.writeHead(200, { 'content-length': Buffer.byteLength(body) }).end(body)
+    const body = Buffer.from(found)
+    res.writeHead(200, { 'content-length': body.length })
+    const piece = Math.ceil(body.length / 10)
+    for (let at = 0; at < body.length; at += piece) {
+      res.write(body.subarray(at, at + piece))
+      if (pieceDelayMs > 0) await new Promise((r) => setTimeout(r, pieceDelayMs))
+    }
+    res.end()
   })
   return listen(server, port, requests)
 }
@@ -115,7 +126,8 @@ export async function startCrashReceiver(port = 0): Promise<Receiver> {
   const served = await listen(server, port, [])
   const waitFor = (test: (item: EnvelopeItem) => boolean, ms = 15_000) =>
     new Promise<EnvelopeItem>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('no matching crash report arrived')), ms)
+      const summary = () => items.map((i) => `${i.type}:${i.payload?.exception?.values?.[0]?.value ?? ''}`).join(', ')
+      const timer = setTimeout(() => reject(new Error(`no matching crash report arrived; got ${summary()}`)), ms)
       const look = () => {
         const found = items.find(test)
         if (found) {

@@ -1,7 +1,7 @@
 // The build tree for the start-page tests: the web interface reports to a local crash-report
 // receiver and the updater asks a local HTTPS host, verifying with a key made for the run.
 import { execFileSync } from 'node:child_process'
-import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
+import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -17,14 +17,13 @@ export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
 /** Builds (incrementally) build-e2e-start with the given updater key; answers its directory. */
 export function buildStartTree(pubkey: string): string {
   const dir = join(root, 'build-e2e-start')
-  const stamp = join(dir, 'e2e-web-settings')
-  // The web build does not notice a changed environment; force it when the address moved.
-  if (existsSync(stamp) && readFileSync(stamp, 'utf8') !== crashDsn) writeFileSync(join(dir, 'web-dist.stamp'), '')
+  // The web build does not notice the environment: build it again every time, so that a build
+  // of this tree made without the receiver's address cannot linger.
+  rmSync(join(dir, 'web-dist.stamp'), { force: true })
   execFileSync(join(root, 'tools', 'build.sh'), [dir,
     '-DQUENDAL_AUTOMATION=ON', '-DQUENDAL_BUILD_TESTS=OFF', '-DQUENDAL_BUILD_BENCHMARKS=OFF',
     `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`],
   { cwd: root, env: { ...process.env, VITE_CRASH_DSN: crashDsn }, stdio: ['ignore', 'ignore', 'inherit'], timeout: 480_000 })
-  writeFileSync(stamp, crashDsn)
   return dir
 }
 
@@ -33,7 +32,7 @@ export function buildStartTree(pubkey: string): string {
  * the exit code in `exit-code` (the driver does not tell it). Copying also keeps the tree's
  * own program intact when an update replaces the installed one.
  */
-export function installCopy(tree: string): { dir: string; program: string; exitCode: () => string | undefined } {
+export function installCopy(tree: string, trust?: string): { dir: string; program: string; exitCode: () => string | undefined } {
   const dir = mkdtempSync(join(tmpdir(), 'quendal-start-'))
   const program = join(dir, 'quendal.bin')
   cpSync(join(tree, 'quendal'), program)
@@ -42,7 +41,11 @@ export function installCopy(tree: string): { dir: string; program: string; exitC
   // Signals from the driver go on to the program, so that quitting leaves no process behind.
   writeFileSync(wrapper, [
     '#!/bin/sh',
-    `"${program}" "$@" &`,
+    trust
+      // The program trusts the system's certificates; in a mount namespace of its own, that
+      // bundle also holds the test host's certificate. Nothing outside the process changes.
+      ? `unshare -m -- sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "${trust}" "${program}" "$@" &`
+      : `"${program}" "$@" &`,
     'pid=$!',
     'trap \'kill $pid 2>/dev/null\' TERM INT HUP',
     'wait $pid; code=$?',

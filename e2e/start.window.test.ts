@@ -1,10 +1,12 @@
-import { readFileSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App, ElementRef } from './support/app'
 import { goTo, startFrame } from './frame.support'
-import { makeMinisignKey, startCrashReceiver, type Receiver } from './start.servers'
-import { buildStartTree, CRASH_PORT, installCopy } from './start.tree'
+import { makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type Receiver, type Served } from './start.servers'
+import { buildStartTree, CRASH_PORT, installCopy, UPDATE_PORT } from './start.tree'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
@@ -28,19 +30,19 @@ const settled = () => [...document.querySelectorAll('[role=dialog], [role=dialog
   .every((e) => getComputedStyle(e).opacity === '1' && !/duration-/.test(e.className))
 const focusedText = (app: App) => app.execute<string>('return document.activeElement?.textContent?.trim() ?? ""')
 
+const key = makeMinisignKey()
 let tree: string
 let receiver: Receiver
 beforeAll(async () => {
-  // The updater's key does not matter here; the update tests make their own tree state.
-  tree = buildStartTree(makeMinisignKey().pubkey)
+  tree = buildStartTree(key.pubkey)
   receiver = await startCrashReceiver(CRASH_PORT)
 }, 600_000)
 afterAll(async () => {
   await receiver?.close()
 })
 
-async function startCopy(home?: string) {
-  const copy = installCopy(tree)
+async function startCopy(home?: string, trust?: string) {
+  const copy = installCopy(tree, trust)
   process.env.QUENDAL_BUILD_DIR = copy.dir
   const app = await startFrame(home ? { home } : undefined)
   return { app, copy }
@@ -156,6 +158,93 @@ describe('reset in the window', () => {
       expect(kept).toEqual([77, { defaults: ['l'], keys: ['j'] }])
     } finally {
       await again.quit()
+    }
+  })
+})
+
+describe('update from a local HTTPS host', () => {
+  const work = mkdtempSync(join(tmpdir(), 'quendal-update-'))
+  const marker = join(work, 'restarted')
+  // The "new version": it only notes that it was started.
+  const release = Buffer.from(`#!/bin/sh\necho "$@" > "${marker}"\n${'# padding\n'.repeat(20_000)}`)
+  const routes = new Map<string, Buffer | string>()
+  let server: Served
+  let trust: string
+
+  const manifest = (signature: string) => JSON.stringify({
+    version: '0.3.0',
+    notes: 'Testversion mit Tabellen',
+    pub_date: '2026-12-01T00:00:00Z',
+    platforms: { 'linux-x86_64': { url: `https://127.0.0.1:${UPDATE_PORT}/quendal-0.3.0`, signature: Buffer.from(signature).toString('base64') } },
+  })
+
+  beforeAll(async () => {
+    const tls = makeCertificate(work)
+    trust = join(work, 'trust.pem')
+    writeFileSync(trust, readFileSync('/etc/ssl/certs/ca-certificates.crt', 'utf8') + tls.cert)
+    routes.set('/quendal-0.3.0', release)
+    server = await startUpdateServer(tls, routes, UPDATE_PORT, 150)
+  })
+  afterAll(async () => {
+    await server?.close()
+  })
+
+  async function openUpdateDialog() {
+    const { app, copy } = await startCopy(undefined, trust)
+    await app.waitFor(() => !!document.querySelector('[role=dialog]'), 20_000)
+    await app.waitFor(settled)
+    return { app, copy }
+  }
+
+  it('installs a well-signed release with progress and starts it', async () => {
+    routes.set('/versions.json', manifest(minisignSignature(key, release)))
+    const { app, copy } = await openUpdateDialog()
+    try {
+      const text = await app.execute<string>('return document.querySelector("[role=dialog]").innerText')
+      expect(text).toContain('Neue Version ist: 0.3.0')
+      expect(text).toContain('Beschreibung: Testversion mit Tabellen')
+      expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: Update verfügbar')
+      await app.screenshot('start-update-dialog')
+      expect(await audit(app)).toEqual([])
+
+      await app.click(await byText(app, '[role=dialog] button', 'Update'))
+      await app.waitFor(() => !!document.getElementById('update-progress-bar'))
+      expect(await app.execute<string>('return document.activeElement.id')).toBe('update-progress-bar')
+      const seen = new Set<string>()
+      for (let i = 0; i < 100 && !existsSync(marker); i++) {
+        const value = await app.execute<string | null>(
+          'return document.querySelector("[role=progressbar]")?.getAttribute("aria-valuenow") ?? null').catch(() => null)
+        if (value !== null) seen.add(value)
+        if (seen.size === 2) await app.screenshot('start-update-progress')
+        await sleep(100)
+      }
+      expect([...seen].every((v) => Number(v) % 10 === 0)).toBe(true)
+      expect(seen.size).toBeGreaterThan(1)
+      expect(readFileSync(copy.program).equals(release)).toBe(true)
+      // The restart starts the installed release, not the old program again.
+      expect(existsSync(marker)).toBe(true)
+    } finally {
+      await app.quit()
+    }
+  })
+
+  it('installs nothing when the signature does not verify', async () => {
+    rmSync(marker, { force: true })
+    const other = makeMinisignKey()
+    routes.set('/versions.json', manifest(minisignSignature(other, release)))
+    const { app, copy } = await openUpdateDialog()
+    try {
+      const before = readFileSync(copy.program)
+      await app.click(await byText(app, '[role=dialog] button', 'Update'))
+      // The failed install reaches the app's error handler and crash reporting.
+      const { payload } = await receiver.waitFor((item) =>
+        item.type === 'event' && /signature/i.test(item.payload.exception?.values?.[0]?.value ?? ''), 20_000)
+      expect(payload.exception.values[0].mechanism.handled).toBe(false)
+      expect(readFileSync(copy.program).equals(before)).toBe(true)
+      expect(existsSync(marker)).toBe(false)
+      expect(await app.execute<boolean>(dialogShown)).toBe(true)
+    } finally {
+      await app.quit()
     }
   })
 })
