@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { markRaw } from 'vue'
 import { Store } from '../shell/store'
+import { queueWrite } from './fileWrites'
 import {
   builtInHotkeys,
   HOTKEY_FILE,
@@ -71,11 +72,11 @@ export const useHotkeyStore = defineStore('hotkey', {
       }
       this.availableHotkeys[name] = { ...definition, keys: keysFromInput(text) }
       const snapshot: Record<string, HotkeyDefinition> = JSON.parse(JSON.stringify(this.availableHotkeys))
-      void (async () => {
+      queueWrite(HOTKEY_FILE, async () => {
         const file = await Store.load(HOTKEY_FILE)
         for (const [key, value] of Object.entries(snapshot)) await file.set(key, value)
         await file.save()
-      })().catch((e) => console.error(`${HOTKEY_FILE} could not be written: ${String(e)}`))
+      }).catch((e) => console.error(`${HOTKEY_FILE} could not be written: ${String(e)}`))
     },
   },
 })

@@ -1,5 +1,6 @@
 import { defineStore } from 'pinia'
 import { Store } from '../shell/store'
+import { queueWrite } from './fileWrites'
 
 export type SettingValue = boolean | string
 
@@ -28,11 +29,11 @@ export const useSettingStore = defineStore('setting', {
     /** The value holds at once; writing the file is not awaited. */
     set(key: string, value: SettingValue) {
       this.settings = { ...this.settings, [key]: value }
-      void (async () => {
+      queueWrite(SETTINGS_FILE, async () => {
         const file = await Store.load(SETTINGS_FILE)
         await file.set(key, value)
         await file.save()
-      })().catch((e) => console.error(`${SETTINGS_FILE} could not be written: ${String(e)}`))
+      }).catch((e) => console.error(`${SETTINGS_FILE} could not be written: ${String(e)}`))
     },
   },
 })
