@@ -19,7 +19,9 @@ describe('the program window', () => {
     expect(size).toEqual({ width: 1280, height: 720 })
     const rect = await app.windowRect()
     expect([rect.width, rect.height]).toEqual([1280, 720])
-    expect(await app.url()).toMatch(/^quendal:\/\/localhost\/splashscreen/)
+    // The document was loaded at the splash route (the page may have moved on by now).
+    const first = await app.execute<string>('return performance.getEntriesByType("navigation")[0].name')
+    expect(first).toBe('quendal://localhost/splashscreen')
     const html = await app.executeAsync<string>('return (await fetch("/splashscreen")).text()')
     expect(html).toMatch(/^<!doctype html>/i)
     expect(await app.execute<boolean>('return window.isSecureContext')).toBe(true)
@@ -50,6 +52,15 @@ describe('the program window', () => {
     expect(early).toEqual([1, 2])
   })
 
+  it('stays on its own pages when a page tries to go elsewhere', async () => {
+    const before = await app.url()
+    await app.execute('window.location.assign("data:text/html,<h1>elsewhere</h1>")')
+    await app.execute('window.open("https://example.org/", "_blank")')
+    await new Promise((ok) => setTimeout(ok, 500))
+    expect(await app.url()).toBe(before)
+    expect(await app.invoke('plugin:window|get_all_windows')).toEqual(['main'])
+  })
+
   it('leaves a screenshot of the window', async () => {
     const file = await app.screenshot('shell-window')
     expect(file).toMatch(/shell-window\.png$/)
@@ -57,15 +68,18 @@ describe('the program window', () => {
 })
 
 describe('the key-value store', () => {
-  it('keeps a value across a restart', async () => {
+  it('keeps a value across a restart, while web storage is not kept', async () => {
     let app = await startApp()
     try {
       await app.waitFor('!!window.__QUENDAL_IPC__')
       const rid = await app.invoke<number>('plugin:store|load', { path: 'e2e.json' })
       await app.invoke('plugin:store|set', { rid, key: 'answer', value: { n: 42 } })
       await app.invoke('plugin:store|save', { rid })
+      await app.execute('localStorage.setItem("e2e-private", "1")')
       app = await app.restart()
       await app.waitFor('!!window.__QUENDAL_IPC__')
+      // Private mode: web storage is gone, the native store file is not.
+      expect(await app.execute('return localStorage.getItem("e2e-private")')).toBeNull()
       const again = await app.invoke<number>('plugin:store|load', { path: 'e2e.json' })
       expect(await app.invoke('plugin:store|get', { rid: again, key: 'answer' })).toEqual([{ n: 42 }, true])
     } finally {
