@@ -121,13 +121,12 @@ describe('overlapping writes', () => {
     const store = useHotkeyStore()
     const original = fake.invoke.bind(fake)
     // the first write's calls are answered late
-    let slow = true
     fake.invoke = async (cmd, args) => {
-      if (slow && cmd === 'plugin:store|set') await new Promise((r) => setTimeout(r, 20))
+      const value = args.value as { keys?: string[] } | undefined
+      if (cmd === 'plugin:store|set' && value?.keys?.join('') === 'j') await new Promise((r) => setTimeout(r, 20))
       return original(cmd, args)
     }
     store.changeHotkey('LawTextListFocus', 'j')
-    slow = false
     store.changeHotkey('LawTextListFocus', 'jk')
     await vi.waitFor(() => expect(fake.calls.filter((c) => c.cmd === 'plugin:store|save')).toHaveLength(2))
     expect(fake.saved[HOTKEY_FILE].LawTextListFocus).toEqual({ defaults: ['l'], keys: ['j', 'k'] })
