@@ -52,15 +52,17 @@ export interface Served {
 }
 
 /**
- * Serves fixed files over HTTPS; `routes` maps a path to its body (changes apply at once).
+ * Serves fixed files over HTTPS; `routes` maps a path to its body (changes apply at once;
+ * null: never answer).
  * Bodies go out in ten pieces `pieceDelayMs` apart, so that a download can be watched.
  */
-export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Buffer | string>,
+export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Buffer | string | null>,
   port = 0, pieceDelayMs = 0): Promise<Served> {
   const requests: string[] = []
   const server = https.createServer(tls, async (req, res) => {
     requests.push(req.url ?? '')
     const found = routes.get(new URL(req.url ?? '/', 'https://127.0.0.1').pathname)
+    if (found === null) return // a host that accepts and never answers
     if (found === undefined) {
       res.writeHead(404).end()
       return

@@ -167,7 +167,7 @@ describe('update from a local HTTPS host', () => {
   const marker = join(work, 'restarted')
   // The "new version": it only notes that it was started.
   const release = Buffer.from(`#!/bin/sh\necho "$@" > "${marker}"\n${'# padding\n'.repeat(20_000)}`)
-  const routes = new Map<string, Buffer | string>()
+  const routes = new Map<string, Buffer | string | null>()
   let server: Served
   let trust: string
 
@@ -195,6 +195,23 @@ describe('update from a local HTTPS host', () => {
     await app.waitFor(settled)
     return { app, copy }
   }
+
+  it('shows the start page within a few seconds when the host never answers', async () => {
+    routes.set('/versions.json', null)
+    const asked = server.requests.length
+    const { app } = await startCopy(undefined, trust)
+    try {
+      expect(server.requests.slice(asked)).toContain('/versions.json')
+      expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: kein Update')
+      // Milliseconds from the page's load to the start page's first frame; the check alone
+      // would give up only after 15 s.
+      const shown = await app.execute<number>(
+        'return performance.getEntriesByName("quendal:start-painted")[0]?.startTime ?? performance.now()')
+      expect(shown).toBeLessThan(8_000)
+    } finally {
+      await app.quit()
+    }
+  })
 
   it('installs a well-signed release with progress and starts it', async () => {
     routes.set('/versions.json', manifest(minisignSignature(key, release)))
