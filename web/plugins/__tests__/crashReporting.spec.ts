@@ -4,6 +4,7 @@ import { createMemoryHistory, createRouter } from 'vue-router'
 import * as Sentry from '@sentry/vue'
 import { crashClientOptions, isQuietStatus } from '../crashReportOptions'
 import { sendFeedback, setupCrashReporting } from '../crashReporting'
+import { traceLawDisplay, traceLawSearch } from '../crashSpans'
 
 type Item = [{ type: string }, Record<string, any>]
 const items: Item[] = []
@@ -98,6 +99,26 @@ describe('setupCrashReporting', () => {
     root.querySelector<HTMLButtonElement>('#quiet')!.click()
     await settle()
     expect(events('event')).toEqual([])
+  })
+
+  it('traces law display and in-law search with their names, operations and attributes', async () => {
+    expect(await traceLawDisplay(7, async () => 'geladen')).toBe('geladen')
+    expect(traceLawSearch(7, 'Frist', () => 3)).toBe(3)
+    // They are children of the page-load trace, which is sent once it ends.
+    Sentry.getActiveSpan()?.end()
+    await settle()
+    const traces = events('transaction').flatMap((t) => [
+      { name: t.transaction, ...t.contexts.trace },
+      ...(t.spans ?? []).map((span: { description: string }) => ({ name: span.description, ...span })),
+    ])
+    expect(traces).toEqual(expect.arrayContaining([
+      expect.objectContaining({ name: 'Display Law', op: 'law.init', data: expect.objectContaining({ 'law.id': '7' }) }),
+      expect.objectContaining({
+        name: 'Law Section search',
+        op: 'law.search',
+        data: expect.objectContaining({ 'law.id': '7', 'search.query': 'Frist', 'search.duration_ms': expect.any(Number) }),
+      }),
+    ]))
   })
 
   it('sends feedback with name, e-mail and message', async () => {
