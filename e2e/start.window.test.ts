@@ -1,4 +1,5 @@
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { spawnSync } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -179,6 +180,9 @@ describe('update from a local HTTPS host', () => {
   })
 
   beforeAll(async () => {
+    if (spawnSync('unshare', ['-m', 'true']).status !== 0) {
+      throw new Error('the update tests run the program in a mount namespace of its own: they need root for `unshare -m`')
+    }
     const tls = makeCertificate(work)
     trust = join(work, 'trust.pem')
     writeFileSync(trust, readFileSync('/etc/ssl/certs/ca-certificates.crt', 'utf8') + tls.cert)
