@@ -1,57 +1,17 @@
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "shell/updater.hpp"
 #include "support/https_server.hpp"
+#include "support/minisign.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace up = shell::updater;
 using nlohmann::json;
-
-std::string b64(std::string_view bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();  // the terminating NUL
-    return out;
-}
-
-// A minisign key pair made for this test run.
-struct signer {
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    std::string key_id;
-    signer() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(pk, sk);
-        key_id.resize(8);
-        randombytes_buf(key_id.data(), 8);
-    }
-    [[nodiscard]] std::string pubkey() const {
-        std::string raw = "Ed" + key_id + std::string(reinterpret_cast<const char*>(pk), sizeof pk);
-        return b64("untrusted comment: minisign public key\n" + b64(raw) + "\n");
-    }
-    [[nodiscard]] std::string sign(std::string_view data) const {
-        unsigned char hash[crypto_generichash_BYTES_MAX];
-        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
-        std::string sig_s(reinterpret_cast<const char*>(sig), sizeof sig);
-        std::string comment = "timestamp:1700000000\tfile:quendal";
-        std::string global_msg = sig_s + comment;
-        unsigned char global[crypto_sign_BYTES];
-        crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()),
-                             global_msg.size(), sk);
-        std::string file = "untrusted comment: signature from minisign secret key\n" + b64("ED" + key_id + sig_s) +
-                           "\ntrusted comment: " + comment + "\n" +
-                           b64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
-        return b64(file);
-    }
-};
 
 void write(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
@@ -87,7 +47,7 @@ protected:
     fs::path root;
     std::unique_ptr<shell_test::https_server> server;
     up::settings settings;
-    signer key;
+    shell_test::minisign_key key;
 };
 
 TEST_F(Updater, ChecksTheManifestAndItsFailures) {
@@ -137,7 +97,7 @@ TEST_F(Updater, InstallsOnlyAPackageWhoseSignatureVerifies) {
     const std::string package = "#!/bin/sh\necho new version\n";
     write(root / "pkg/quendal", package);
     const fs::path installed = root / "installed" / "quendal";
-    signer other;
+    shell_test::minisign_key other;
     struct row { std::string name, url, signature, pubkey; bool installs; };
     const std::vector<row> rows = {
         {"tampered", "/pkg/quendal", key.sign(package + " "), key.pubkey(), false},
