@@ -1,4 +1,5 @@
 // The updater plugin: network work on worker threads, answers on the main thread.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,9 +25,7 @@ class updater_plugin final : public plugin {
 public:
     explicit updater_plugin(updater_overrides o) : m_overrides(std::move(o)) {}
     ~updater_plugin() override {
-        for (auto& t : m_workers) {
-            if (t.joinable()) t.join();
-        }
+        for (auto& w : m_workers) w.thread.join();
     }
 
     std::string_view name() const override { return "updater"; }
@@ -51,7 +50,7 @@ private:
         if (auto t = optional<long>(r, "timeout"); t && *t > 0) s.timeout_ms = *t;
         app_handle* app = &r.app;
         responder respond = r.respond;  // answered later, on the main thread
-        m_workers.emplace_back([this, s, app, respond]() mutable {
+        start([this, s, app, respond]() mutable {
             auto found = updater::check(s);
             app->post([this, s, respond, found = std::move(found)]() mutable {
                 if (!found) {
@@ -83,7 +82,7 @@ private:
         auto s = settings_for(r);
         app_handle* app = &r.app;
         responder respond = r.respond;  // answered later, on the main thread
-        m_workers.emplace_back([s, rel = it->second, app, respond]() mutable {
+        start([s, rel = it->second, app, respond]() mutable {
             auto progress = [app](json payload) {
                 app->post([app, text = payload.dump()] { app->emit("updater://progress", text); });
             };
@@ -106,7 +105,27 @@ private:
     updater_overrides m_overrides;
     std::map<std::uint64_t, updater::release> m_releases;
     std::uint64_t m_next = 0;
-    std::vector<std::thread> m_workers;
+    struct worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Runs `job` on a thread of its own; threads of finished jobs are joined on the way.
+    template <class F>
+    void start(F job) {
+        std::erase_if(m_workers, [](worker& w) {
+            if (!w.done->load()) return false;
+            w.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back({std::thread([job = std::move(job), done]() mutable {
+                                 job();
+                                 done->store(true);
+                             }),
+                             done});
+    }
+
+    std::vector<worker> m_workers;
 };
 
 }  // namespace
