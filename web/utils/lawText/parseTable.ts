@@ -7,8 +7,15 @@ import { randomTableId } from './randomTableId'
 // Everything here works on the table's markup as the parser writes it back:
 // attribute values in double quotes, every element closed, empty ones self-closing.
 
+const attributePatterns = new Map<string, RegExp>()
+
 function attribute(attributes: string, name: string): string | undefined {
-  return new RegExp(`(?:^|\\s)${name}="([^"]*)"`).exec(attributes)?.[1]
+  let pattern = attributePatterns.get(name)
+  if (!pattern) {
+    pattern = new RegExp(`(?:^|\\s)${name}="([^"]*)"`)
+    attributePatterns.set(name, pattern)
+  }
+  return pattern.exec(attributes)?.[1]
 }
 
 function leadingNumber(value: string | undefined): number | undefined {
