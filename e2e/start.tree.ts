@@ -1,6 +1,6 @@
 // The build tree for the start-page tests: the web interface reports to a local crash-report
 // receiver and the updater asks a local HTTPS host, verifying with a key made for the run.
-import { execFileSync } from 'node:child_process'
+import { spawnSync } from 'node:child_process'
 import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
@@ -20,10 +20,14 @@ export function buildStartTree(pubkey: string): string {
   // The web build does not notice the environment: build it again every time, so that a build
   // of this tree made without the receiver's address cannot linger.
   rmSync(join(dir, 'web-dist.stamp'), { force: true })
-  execFileSync(join(root, 'tools', 'build.sh'), [dir,
+  const build = () => spawnSync(join(root, 'tools', 'build.sh'), [dir,
     '-DQUENDAL_AUTOMATION=ON', '-DQUENDAL_BUILD_TESTS=OFF', '-DQUENDAL_BUILD_BENCHMARKS=OFF',
     `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`],
-  { cwd: root, env: { ...process.env, VITE_CRASH_DSN: crashDsn }, stdio: ['ignore', 'ignore', 'inherit'], timeout: 480_000 })
+  { cwd: root, env: { ...process.env, VITE_CRASH_DSN: crashDsn }, encoding: 'utf8', timeout: 480_000 })
+  // Once more after a failure: a web build running at the same moment can trip the first one.
+  let outcome = build()
+  if (outcome.status !== 0) outcome = build()
+  if (outcome.status !== 0) throw new Error(`build-e2e-start failed:\n${(outcome.stdout + outcome.stderr).slice(-4000)}`)
   return dir
 }
 

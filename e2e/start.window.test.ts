@@ -103,6 +103,10 @@ describe('start page in the window', () => {
     expect(payload.contexts.feedback).toMatchObject({
       name: 'Ada Lovelace', contact_email: 'ada@example.invalid', message: 'Zeile eins\nZeile zwei',
     })
+    // The page's replay goes with it.
+    const replayId = payload.contexts.feedback.replay_id
+    expect(replayId).toMatch(/^[0-9a-f]{32}$/)
+    await receiver.waitFor((item) => item.type === 'replay_event' && item.payload.replay_id === replayId)
     // The page stays, with the panel open and its texts kept.
     expect(await app.execute<string>('return location.pathname')).toBe('/')
     expect(await app.execute<string>('return document.getElementById("Nachricht").value')).toBe('Zeile eins\nZeile zwei')
