@@ -6,6 +6,7 @@ import VueRouter from 'vue-router/vite'
 import { getFileBasedRouteName } from 'vue-router/unplugin'
 import { parse as parseYaml } from 'yaml'
 import { debugIds } from './build/debugIds'
+import { crashRelease } from './build/crashRelease'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 
@@ -43,6 +44,7 @@ export default defineConfig(({ mode }) => ({
     tailwindcss(),
     yamlCatalogue(),
     debugIds(),
+    crashRelease(),
   ],
   resolve: { alias: { '@': webDir } },
   define: {
