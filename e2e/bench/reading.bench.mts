@@ -53,7 +53,10 @@ try {
     // A fresh program, so every mode loads the law as a first opening does.
     app = await app.restart()
     await waitForStart(app)
+    // The law is opened from the library once that has settled, as a user does.
     await goTo(app, '/laws')
+    await app.waitFor(`!!document.getElementById('link_${law.abbr}')`)
+    await sleep(1000)
     const before = webProcessKb(app)
     results[`first paint, ${name} (ms)`] = (await firstPaint(app)).toFixed(1)
     await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 20_000)
