@@ -58,6 +58,13 @@ describe('parseTable2', () => {
     expect(t.body).toHaveLength(bodyRows)
   })
 
+  it('decodes character references in cells and attribute values once', () => {
+    const t = table('<table><tgroup cols="&#50;"><colspec colname="c&#49;"/><colspec colname="c2"/><tbody>'
+      + '<row><entry namest="c1" nameend="c&#50;">&#167; 1 &amp; 2 &quot;x&quot; &amp;lt;</entry></row></tbody></tgroup></table>')
+    expect(t.cols).toBe(2)
+    expect(t.body[0][0]).toMatchObject({ start: 0, colspan: 2, content: ['§ 1 & 2 "x" &lt;'] })
+  })
+
   it('reads HTML rows and cells, with rowspan but not colspan', () => {
     const t = table('<table><tbody><tr><td rowspan="2" colspan="3">a</td><th>h</th><td>b</td></tr><tr><td>c</td></tr></tbody></table>')
     expect(t.cols).toBe(0)
