@@ -115,6 +115,8 @@ describe('reading a law in the window', () => {
     await chooseListMode(app, { virtual: false, limit: '25' })
     await openLaw(app)
     await app.waitFor('!!document.querySelector("#SecondaryNavSearch input")')
+    // A search typed before the index has loaded finds nothing.
+    await app.waitFor('performance.getEntriesByName("law-index-load").length > 0')
     await app.click(await app.find('#SecondaryNavSearch input'))
     await app.type(await app.find('#SecondaryNavSearch input'), 'Gebühr')
     await app.waitFor(`${counter} === '1 / ' + ${counter}.split(' / ')[1]`)
