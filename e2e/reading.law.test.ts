@@ -3,14 +3,27 @@ import { createRequire } from 'node:module'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, startApp } from './support/app'
 import { activeId, axeViolations, chooseListMode, clickText, goTo, sleep, waitForStart } from './support/reading'
-import { heading, lawByAbbr, readLaws, type SubdivisionRow } from './support/readingData'
+import { heading, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
 
 const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
-// The court fees act: tables, nested sections and more than one page of 25.
+// The smallest law with a table and more than one page of 25 (the court fees act in the
+// database built from the official test laws); the builder's own sample laws are too short.
 const laws = readLaws()
-const gkg = lawByAbbr(laws, 'GKG')
-const rows = gkg.subdivisions
+const gkg = laws
+  .filter((l) => l.subdivisions.length > 30 && l.subdivisions.some((s) => s.content.includes('<table')))
+  .sort((a, b) => a.subdivisions.length - b.subdivisions.length)[0]
+if (!gkg) console.warn('reading tests skipped: build the resource database with -DQUENDAL_LAWS_DIR=<shared>/laws/gii')
+const rows = gkg?.subdivisions ?? []
+
+/** A word that several subdivisions of the law share, to search for. */
+function frequentWord(): string {
+  const counts = new Map<string, number>()
+  for (const row of rows) {
+    for (const word of new Set(stripTags(row.content).match(/\p{Lu}\p{Ll}{5,}/gu) ?? [])) counts.set(word, (counts.get(word) ?? 0) + 1)
+  }
+  return [...counts].sort((a, b) => b[1] - a[1])[0][0]
+}
 
 /** A leaf of the table of contents on a later page of 25, with the chain of its parents. */
 function laterLeaf(): { leaf: SubdivisionRow; chain: SubdivisionRow[] } {
@@ -42,7 +55,7 @@ async function openLaw(app: App) {
   await app.waitFor(`location.pathname === '/law/${gkg.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
 }
 
-describe('reading a law in the window', () => {
+describe.skipIf(!gkg)('reading a law in the window', () => {
   let app: App
   beforeAll(async () => {
     app = await startApp()
@@ -118,7 +131,7 @@ describe('reading a law in the window', () => {
     // A search typed before the index has loaded finds nothing.
     await app.waitFor('performance.getEntriesByName("law-index-load").length > 0')
     await app.click(await app.find('#SecondaryNavSearch input'))
-    await app.type(await app.find('#SecondaryNavSearch input'), 'Gebühr')
+    await app.type(await app.find('#SecondaryNavSearch input'), frequentWord())
     await app.waitFor(`${counter} === '1 / ' + ${counter}.split(' / ')[1]`)
     const first = await app.execute<string>('return document.querySelector("#SearchResults [aria-live]").textContent.trim()')
     expect(rows.map(heading)).toContain(first)

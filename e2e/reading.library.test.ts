@@ -6,10 +6,11 @@ import Database from 'better-sqlite3'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, buildDir, startApp } from './support/app'
 import { axeViolations, goTo, waitForStart } from './support/reading'
-import { lawByAbbr, readLaws } from './support/readingData'
+import { readLaws } from './support/readingData'
 
 const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
-const law = lawByAbbr(readLaws(), 'GG')
+// Any law of the shipped database with an abbreviation will do.
+const law = readLaws().find((l) => /^[\w-]+$/.test(l.abbr))!
 
 const bookmarkButton = (abbr: string, set: boolean) =>
   `button[aria-label="${abbr}: ${set ? 'Lesezeichen gesetzt' : 'ohne Lesezeichen'}"]`
