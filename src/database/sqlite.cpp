@@ -1,4 +1,5 @@
 #include "database/sqlite.hpp"
+#include "database/utf8.hpp"
 
 #include <cstring>
 #include <limits>
@@ -148,29 +149,13 @@ bool valid_utf8(std::string_view text) noexcept {
             p += 8;
         }
         if (p == end) break;
-        unsigned c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int n;
-        unsigned min;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1, min = 0x80, c &= 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, min = 0x800, c &= 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, min = 0x10000, c &= 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= n) return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        p += n + 1;
+        int n = utf8_sequence_length(p, end);
+        if (n == 0) return false;
+        p += n;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "lib/json_writer.hpp"
 
+#include "database/utf8.hpp"
+
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -35,30 +37,6 @@ inline block_marks classify(const unsigned char* p) {
 }
 #endif
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-inline int sequence_length(const unsigned char* p, const unsigned char* end) {
-    unsigned c = *p;
-    // Umlauts, ß and § are two bytes: the common case gets the short road.
-    if (c >= 0xC2 && c <= 0xDF) return end - p >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    int n;
-    unsigned min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 1, min = 0x80, c &= 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 2, min = 0x800, c &= 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 3, min = 0x10000, c &= 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p <= n) return 0;
-    for (int i = 1; i <= n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n + 1;
-}
 
 // Writes the escape of an ASCII byte that needs one.
 inline void escape_into(std::string& out, unsigned c) {
@@ -113,7 +91,7 @@ bool append_escaped(std::string& out, std::string_view text) {
                     const int i = std::countr_zero(marks);
                     const unsigned char* q = p + i;
                     if (*q >= 0x80) {
-                        int n = sequence_length(q, end);
+                        int n = database::utf8_sequence_length(q, end);
                         if (n == 0) {
                             valid = false;
                             n = 1;
@@ -143,7 +121,7 @@ bool append_escaped(std::string& out, std::string_view text) {
     while (p < end) {
         const unsigned c = *p;
         if (c >= 0x80) {
-            int n = sequence_length(p, end);
+            int n = database::utf8_sequence_length(p, end);
             if (n == 0) {
                 valid = false;
                 n = 1;
