@@ -8,7 +8,10 @@ tools/npm-ci.sh
 step() { printf '\n=== %s\n' "$*"; }
 
 step "native build and tests"
-tools/build.sh build -DQUENDAL_AUTOMATION=ON
+# The window tests read real laws where the official test documents lie beside the checkout.
+laws=()
+[ -d ../shared/laws/gii ] && laws=(-DQUENDAL_LAWS_DIR="$(cd ../shared/laws/gii && pwd)")
+tools/build.sh build -DQUENDAL_AUTOMATION=ON "${laws[@]}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
