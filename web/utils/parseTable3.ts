@@ -3,6 +3,7 @@ import type { AnyNode, Element } from 'domhandler'
 import { parseList, parseParagraph, stripTagsLoose } from './lawText'
 import type { DisplaySection, ListCellContent, Table, TableEntry, TableRow } from './lawText'
 import { randomTableId } from './lawText/randomTableId'
+import { cellSpan, leadingNumber } from './lawText/parseTable'
 
 // The test area's table reader: the same cell rules as the reader's parseTable2,
 // but over a parsed element tree instead of the written-back markup.
@@ -11,10 +12,6 @@ const named = (name: string) => (node: Element) => node.name.toLowerCase() === n
 
 const innerMarkup = (node: Element) => DomUtils.getInnerHTML(node, { decodeEntities: false }).trim()
 
-function leadingNumber(value: string | undefined): number | undefined {
-  const digits = value === undefined ? undefined : /^\d+/.exec(value)?.[0]
-  return digits === undefined ? undefined : Number.parseInt(digits, 10)
-}
 
 /** Every colspec takes a position, named or not; the named ones are looked up by name. */
 function columnMap(selection: AnyNode[]): Map<string, number> {
@@ -34,18 +31,7 @@ function listCell(content: string): ListCellContent {
 }
 
 function cell(entry: Element, columns: Map<string, number>): TableEntry {
-  const column = (attribute: string) => {
-    const value = entry.attribs[attribute]
-    return value === undefined ? undefined : columns.get(value)
-  }
-  const namest = column('namest')
-  const nameend = column('nameend')
-  const first = namest ?? column('colname')
-  const span = {
-    start: first === undefined ? -1 : first - 1,
-    colspan: namest !== undefined && nameend !== undefined ? nameend - namest + 1 : 1,
-    rowspan: (leadingNumber(entry.attribs.rowspan) ?? 1) + (leadingNumber(entry.attribs.morerows) ?? 0),
-  }
+  const span = cellSpan((name) => entry.attribs[name], columns)
   const content = innerMarkup(entry)
   console.log(content)
   if (content.includes('<DL') || content.includes('<dl')) return { ...span, parseAs: 'list', content: listCell(content) }

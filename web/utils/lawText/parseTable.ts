@@ -18,7 +18,7 @@ function attribute(attributes: string, name: string): string | undefined {
   return pattern.exec(attributes)?.[1]
 }
 
-function leadingNumber(value: string | undefined): number | undefined {
+export function leadingNumber(value: string | undefined): number | undefined {
   const digits = value === undefined ? undefined : /^\d+/.exec(value)?.[0]
   return digits === undefined ? undefined : Number.parseInt(digits, 10)
 }
@@ -51,20 +51,27 @@ function readSection(markup: string, name: string): string | undefined {
 const rowBoundary = /<\/(?:row|tr)>[^A-Za-z0-9_]*<(?:row|tr)(?=[\s/>])[^>]*>/i
 const cellPattern = /<(entry|td)(?=[\s/>])([^>]*?)(?:\/>|>([\s\S]*?)<\/\1>)/g
 
-function readCell(attributes: string, content: string, columns: Map<string, number>): TableEntry {
+/** A cell's start, column span and row span from its attributes, with the table's column map. */
+export function cellSpan(
+  read: (name: string) => string | undefined,
+  columns: Map<string, number>,
+): Pick<TableEntry, 'start' | 'colspan' | 'rowspan'> {
   const column = (name: string) => {
-    const value = attribute(attributes, name)
+    const value = read(name)
     return value === undefined ? undefined : columns.get(value)
   }
   const namest = column('namest')
   const nameend = column('nameend')
   const first = namest ?? column('colname')
-  const span = {
+  return {
     start: first === undefined ? -1 : first - 1,
     colspan: namest !== undefined && nameend !== undefined ? nameend - namest + 1 : 1,
-    rowspan: (leadingNumber(attribute(attributes, 'rowspan')) ?? 1)
-      + (leadingNumber(attribute(attributes, 'morerows')) ?? 0),
+    rowspan: (leadingNumber(read('rowspan')) ?? 1) + (leadingNumber(read('morerows')) ?? 0),
   }
+}
+
+function readCell(attributes: string, content: string, columns: Map<string, number>): TableEntry {
+  const span = cellSpan((name) => attribute(attributes, name), columns)
   if (content.includes('<DL') || content.includes('<dl'))
     return { ...span, parseAs: 'list', content: readListCell(content) }
   return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
