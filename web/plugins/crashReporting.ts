@@ -4,6 +4,8 @@ import * as Sentry from '@sentry/vue'
 import { crashDsn, crashRelease } from '@/utils/buildSettings'
 import { crashClientOptions, type CrashSettings } from './crashReportOptions'
 
+let lateReady: Promise<void> = Promise.resolve()
+
 /**
  * Starts the page's crash-report client. Call before the app is mounted, so
  * that errors of the first render are reported too.
@@ -22,10 +24,11 @@ export function setupCrashReporting(
     ...(transport ? { transport } : {}),
     integrations: [
       Sentry.browserTracingIntegration({ router, routeLabel: 'path' }),
-      // Defaults mask all text and input and block media.
-      Sentry.replayIntegration(),
-      Sentry.feedbackIntegration({ autoInject: false, colorScheme: 'system' }),
     ],
+  })
+  // Replay and feedback load beside the first render instead of before it.
+  lateReady = import('./crashReplay').then(({ lateIntegrations }) => {
+    for (const integration of lateIntegrations()) Sentry.addIntegration(integration)
   })
   app.config.errorHandler = reportComponentError
 }
@@ -58,5 +61,5 @@ export interface FeedbackReport {
 
 /** Sends user feedback with the page's replay; delivery runs in the background. */
 export function sendFeedback({ name, email, message }: FeedbackReport): void {
-  Sentry.captureFeedback({ name, email, message }, { includeReplay: true })
+  void lateReady.then(() => Sentry.captureFeedback({ name, email, message }, { includeReplay: true }))
 }
