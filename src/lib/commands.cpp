@@ -104,7 +104,8 @@ bool reset(shell::app_handle& app) {
     if (ec) throw db_error("The app data directory should be created.: " + ec.message());
     // A second connection of its own: the main one stays open and untouched.
     auto c = connection::open(dir / "quendal.sqlite");
-    c.exec_ignoring("PRAGMA user_version = 0");
+    // A mark that did not take must not end the program as if the data were gone.
+    c.exec("PRAGMA user_version = 0");
     try {
         c.close();
     } catch (const db_error& e) {

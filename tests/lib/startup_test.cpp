@@ -145,16 +145,19 @@ TEST(Startup, ResetEndsTheLoopAndTheNextStartBeginsAfresh) {
     EXPECT_EQ(second.events.at(0).event, "initDone");
 }
 
-TEST(Startup, ResetAgainstALockedDatabaseStillEndsButKeepsTheData) {
+TEST(Startup, ResetAgainstALockedDatabaseFailsAndKeepsTheProgramRunning) {
     fixture::app_env env;
     ship(env);
     auto r = env.run([&](headless_backend& h) {
         fixture::database other(env.user_db());
         other.exec("BEGIN EXCLUSIVE");  // held past the busy timeout of reset's own connection
-        EXPECT_EQ(answer(h, "reset", "{}"), "true");
+        auto out = h.invoke_json("reset", "{}");
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.text, "\"database is locked\"");
         other.exec("ROLLBACK");
+        EXPECT_EQ(answer(h, "history_latest", "{\"limit\":5}"), "[]");
     });
-    EXPECT_EQ(r.exits, std::vector<int>{0});
+    EXPECT_TRUE(r.exits.empty());
     fixture::database user(env.user_db());
     EXPECT_EQ(user.scalar("PRAGMA user_version"), "4321");
 }
