@@ -27,9 +27,12 @@ export function setupCrashReporting(
     ],
   })
   // Replay and feedback load beside the first render instead of before it.
-  lateReady = import('./crashReplay').then(({ lateIntegrations }) => {
-    for (const integration of lateIntegrations()) Sentry.addIntegration(integration)
-  })
+  lateReady = import('./crashReplay')
+    .then(({ lateIntegrations }) => {
+      for (const integration of lateIntegrations()) Sentry.addIntegration(integration)
+    })
+    // Without them feedback still goes out, only without the replay.
+    .catch((error: unknown) => console.error(error))
   app.config.errorHandler = reportComponentError
 }
 
@@ -60,6 +63,8 @@ export interface FeedbackReport {
 }
 
 /** Sends user feedback with the page's replay; delivery runs in the background. */
-export function sendFeedback({ name, email, message }: FeedbackReport): void {
-  void lateReady.then(() => Sentry.captureFeedback({ name, email, message }, { includeReplay: true }))
+export function sendFeedback({ name, email, message }: FeedbackReport): Promise<void> {
+  return lateReady.then(() => {
+    Sentry.captureFeedback({ name, email, message }, { includeReplay: true })
+  })
 }

@@ -122,7 +122,7 @@ describe('setupCrashReporting', () => {
   })
 
   it('sends feedback with name, e-mail and message', async () => {
-    sendFeedback({ name: 'Ada', email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
+    await sendFeedback({ name: 'Ada', email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
     await settle()
     const [feedback] = events('feedback')
     expect(feedback.contexts.feedback).toMatchObject({ name: 'Ada', contact_email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
