@@ -14,9 +14,12 @@ export const UPDATE_PORT = Number(process.env.QUENDAL_E2E_UPDATE_PORT ?? 47833)
 export const crashDsn = `http://0123456789abcdef0123456789abcdef@127.0.0.1:${CRASH_PORT}/1`
 export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
 
-/** Builds (incrementally) build-e2e-start with the given updater key; answers its directory. */
+/**
+ * Builds (incrementally) build-e2e-start, or the tree QUENDAL_E2E_START_TREE names, with the
+ * given updater key; answers its directory.
+ */
 export function buildStartTree(pubkey: string): string {
-  const dir = join(root, 'build-e2e-start')
+  const dir = resolve(root, process.env.QUENDAL_E2E_START_TREE ?? 'build-e2e-start')
   // The web build does not notice the environment: build it again every time, so that a build
   // of this tree made without the receiver's address cannot linger.
   rmSync(join(dir, 'web-dist.stamp'), { force: true })
