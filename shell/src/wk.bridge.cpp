@@ -12,8 +12,11 @@ const char* const bridge_script = R"JS((() => {
   const handler = window.webkit.messageHandlers.quendal;
   const listeners = new Map();
   const queued = new Map();
-  // Replies are "o" + result JSON or "e" + rejection JSON.
+  // Replies are "o" + result JSON or "e" + rejection JSON. Anything else is WebKit's own empty
+  // reply to a call that native code dropped unanswered (exit, restart): the page is ending, so
+  // the call never settles rather than failing.
   const decode = (reply) => {
+    if (typeof reply !== 'string') return new Promise(() => {});
     const value = JSON.parse(reply.slice(1));
     if (reply[0] === 'o') return value;
     throw value;
