@@ -9,6 +9,11 @@
 #ifndef QUENDAL_UPDATE_PUBKEY
 #error "QUENDAL_UPDATE_PUBKEY must be set by the build"
 #endif
+// The project's version, from the build (its one source is the top-level CMakeLists.txt).
+#if !defined(QUENDAL_VERSION) || !defined(QUENDAL_VERSION_MAJOR) || !defined(QUENDAL_VERSION_MINOR) || \
+    !defined(QUENDAL_VERSION_PATCH)
+#error "QUENDAL_VERSION and its parts must be set by the build"
+#endif
 
 namespace context {
 
@@ -17,7 +22,7 @@ shell::context build_application_context() {
     auto& cfg = ctx.config;
     cfg.product_name = "quendal";
     cfg.main_binary_name = "quendal";
-    cfg.version = "0.2.22";
+    cfg.version = QUENDAL_VERSION;
     cfg.identifier = "de.tarnwald.kelvo.quendal";
     cfg.frontend_dist = "../dist/";
     cfg.dev_url = "http://localhost:3000/";
@@ -43,8 +48,8 @@ shell::context build_application_context() {
     };
 
     ctx.package.name = "quendal";
-    ctx.package.version = {0, 2, 22, "", ""};
-    ctx.package.version_text = "0.2.22";
+    ctx.package.version = {QUENDAL_VERSION_MAJOR, QUENDAL_VERSION_MINOR, QUENDAL_VERSION_PATCH, "", ""};
+    ctx.package.version_text = QUENDAL_VERSION;
     ctx.package.description = "Quendalia";
     ctx.package.authors = "Quendalia";
 

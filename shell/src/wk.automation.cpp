@@ -32,9 +32,11 @@ WebKitWebView* on_create_view(WebKitAutomationSession*, gpointer self) {
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto& be = *static_cast<gtk_backend*>(self);
+    const auto& package = be.core().ctx().package;
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "quendal");
-    webkit_application_info_set_version(info, 0, 2, 22);
+    webkit_application_info_set_name(info, package.name.c_str());
+    webkit_application_info_set_version(info, package.version.major, package.version.minor, package.version.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_view), self);
