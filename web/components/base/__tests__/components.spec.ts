@@ -73,6 +73,14 @@ describe('BaseInput', () => {
     wrapper.unmount()
   })
 
+  it('aria attributes describe the field, not its wrapper', () => {
+    const wrapper = mount(BaseInput, { props: { label: 'Mail' }, attrs: { id: 'Mail', 'aria-invalid': 'true', 'aria-describedby': 'Mail-error' } })
+    const field = wrapper.find('input')
+    expect([field.attributes('aria-invalid'), field.attributes('aria-describedby')]).toEqual(['true', 'Mail-error'])
+    expect(wrapper.attributes('aria-invalid')).toBeUndefined()
+    expect(wrapper.attributes('id')).toBe('Mail')
+  })
+
   it('key listeners hear key presses in the field', async () => {
     let enters = 0
     const wrapper = mount(BaseInput, { props: { label: 'x' }, attrs: { onKeydown: (e: KeyboardEvent) => e.key === 'Enter' && enters++ } })
