@@ -1,26 +1,22 @@
-import type { ErrorEvent, EventHint } from '@sentry/vue'
+/**
+ * Marks an element whose attributes are made from what the user typed (the feedback mail link's
+ * address): the replay leaves it out, attributes and all.
+ */
+export const PRIVATE_ATTRIBUTE = 'data-private'
 
 export interface CrashSettings {
   dsn: string
   release: string
 }
 
-/** The status code an application error carries (`statusCode` or `status`), if any. */
-function statusOf(error: unknown): number | undefined {
-  if (typeof error !== 'object' || error === null) return undefined
-  const { statusCode, status } = error as { statusCode?: unknown; status?: unknown }
-  const value = statusCode ?? status
-  return typeof value === 'number' ? value : undefined
-}
-
-/** Redirects and client-side failures (300 to 499) are expected in normal use and not reported. */
-export function isQuietStatus(error: unknown): boolean {
-  const status = statusOf(error)
-  return status !== undefined && status >= 300 && status <= 499
-}
-
-export function beforeSend(event: ErrorEvent, hint: EventHint): ErrorEvent | null {
-  return isQuietStatus(hint.originalException) ? null : event
+/**
+ * The framework's HTTP errors for redirects and client mistakes: an error that carries a
+ * `statusCode` from 300 to 499. They are normal use, not faults.
+ */
+export function isQuietHttpError(error: unknown): boolean {
+  if (!(error instanceof Error)) return false
+  const { statusCode } = error as { statusCode?: unknown }
+  return typeof statusCode === 'number' && statusCode >= 300 && statusCode <= 499
 }
 
 /** Client settings apart from the integrations, which need the app and the router. */
@@ -33,6 +29,5 @@ export function crashClientOptions(settings: CrashSettings) {
     replaysSessionSampleRate: 0.1,
     replaysOnErrorSampleRate: 1.0,
     debug: false,
-    beforeSend,
   }
 }

@@ -2,8 +2,8 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { createApp, defineComponent, h, nextTick } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import * as Sentry from '@sentry/vue'
-import { crashClientOptions, isQuietStatus } from '../crashReportOptions'
-import { sendFeedback, setupCrashReporting } from '../crashReporting'
+import { crashClientOptions, isQuietHttpError } from '../crashReportOptions'
+import { reportHandled, sendFeedback, setupCrashReporting } from '../crashReporting'
 import { traceLawDisplay, traceLawSearch } from '../crashSpans'
 
 type Item = [{ type: string }, Record<string, any>]
@@ -41,17 +41,21 @@ describe('crash-report options', () => {
     expect(crashClientOptions({ dsn: '', release: '' }).dsn).toBeUndefined()
   })
 
+  const httpError = (statusCode: number) => Object.assign(new Error(`HTTP ${statusCode}`), { statusCode })
   it.each([
-    [{ statusCode: 299 }, false],
-    [{ statusCode: 300 }, true],
-    [{ statusCode: 404 }, true],
-    [{ status: 499 }, true],
-    [{ statusCode: 500 }, false],
+    [httpError(299), false],
+    [httpError(300), true],
+    [httpError(404), true],
+    [httpError(499), true],
+    [httpError(500), false],
+    // Only the framework's HTTP errors: not any object or error that happens to hold a status.
+    [{ statusCode: 404 }, false],
+    [Object.assign(new Error('fetch'), { status: 404 }), false],
     [new Error('plain'), false],
     ['a text', false],
     [null, false],
-  ])('status filter on %j gives %s', (error, quiet) => {
-    expect(isQuietStatus(error)).toBe(quiet)
+  ])('HTTP error filter on %s gives %s', (error, quiet) => {
+    expect(isQuietHttpError(error)).toBe(quiet)
   })
 })
 
@@ -101,6 +105,12 @@ describe('setupCrashReporting', () => {
     expect(events('event')).toEqual([])
   })
 
+  it('reports a failure with a 404 status that did not come through the framework', async () => {
+    reportHandled(Object.assign(new Error('update check: 404'), { statusCode: 404 }))
+    await settle()
+    expect(events('event').map((e) => e.exception.values[0].value)).toEqual(['update check: 404'])
+  })
+
   it('traces law display and in-law search with their names, operations and attributes', async () => {
     expect(await traceLawDisplay(7, async () => 'geladen')).toBe('geladen')
     expect(traceLawSearch(7, 'Frist', () => 3)).toBe(3)
@@ -122,7 +132,7 @@ describe('setupCrashReporting', () => {
   })
 
   it('sends feedback with name, e-mail and message', async () => {
-    await sendFeedback({ name: 'Ada', email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
+    expect(await sendFeedback({ name: 'Ada', email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })).toBe(true)
     await settle()
     const [feedback] = events('feedback')
     expect(feedback.contexts.feedback).toMatchObject({ name: 'Ada', contact_email: 'ada@example.invalid', message: 'Zeile 1\nZeile 2' })
