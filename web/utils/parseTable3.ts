@@ -64,6 +64,7 @@ export function parseTable3(selection: AnyNode[]): DisplaySection<Table> {
       header: rows(selection, 'thead', columns),
       footer: [],
       body: rows(selection, 'tbody', columns),
+      rest: [],
     },
   }
 }

@@ -1,6 +1,6 @@
 export * from './types'
 export { parseContent, parseFragment, parseTreeItem, writeBack } from './parseMarkup'
-export { parseTable2 } from './parseTable'
+export { parseTable2, readTable } from './parseTable'
 export { parseParagraph } from './parseParagraph'
 export { parseList } from './parseList'
 export { parseFootnotes } from './parseFootnotes'

@@ -1,7 +1,7 @@
 import { decodeHTML } from 'entities'
 import { DomUtils, parseDocument } from 'htmlparser2'
 import type { AnyNode, Document, Element } from 'domhandler'
-import { parseTable2 } from './parseTable'
+import { readTable } from './parseTable'
 import { stripTagsStrict } from './stripTags'
 import { SectionElementType as T } from './types'
 import type { SectionNodeItem } from './types'
@@ -58,10 +58,36 @@ function elementText(element: Element): string {
   return DomUtils.textContent(element)
 }
 
+const listItems = new Set(['li', 'dt', 'dd'])
+
+// Formula lines of appendices stand in list items: there their line breaks and bold are kept.
+function inListItem(element: Element): boolean {
+  for (let parent = element.parent; parent !== null && DomUtils.isTag(parent); parent = parent.parent) {
+    if (listItems.has(parent.name.toLowerCase()))
+      return true
+  }
+  return false
+}
+
+function parseTableElement(doc: Document, element: Element): SectionNodeItem {
+  try {
+    return node(T.Table, readTable(element))
+  }
+  catch (error) {
+    // Never blank the subdivision: show the table's text without its structure.
+    console.error('The table could not be read', error)
+    return node(T.Other, '', '', element.children.map(child => parseTreeItem(doc, child)))
+  }
+}
+
 function parseElement(doc: Document, element: Element): SectionNodeItem {
   const name = element.name.toLowerCase()
   const children = () => element.children.map(child => parseTreeItem(doc, child))
   switch (name) {
+    case 'br':
+      return node(inListItem(element) ? T.LineBreak : T.Other, '', '', children())
+    case 'b':
+      return node(inListItem(element) ? T.Bold : T.Other, '', '', children())
     case 's':
       return node(T.Sentence, sentenceText(element), sentenceNumber(element))
     case 'sp':
@@ -69,7 +95,7 @@ function parseElement(doc: Document, element: Element): SectionNodeItem {
     case 'pn':
       return node(T.ParagraphNumber, elementText(element))
     case 'table':
-      return node(T.Table, parseTable2(writeBack(element)))
+      return parseTableElement(doc, element)
     default:
       return node(containerTypes[name] ?? T.Other, '', '', children())
   }

@@ -1,5 +1,6 @@
-// A numbered paragraph starts at "(n)" that is followed by more than parentheses.
-const paragraphStart = /\(\d+\)(?=\s*[^()])/g
+// A numbered paragraph starts at "(n)" whose next character after any blanks is neither a
+// parenthesis nor the end: in "x (1) (2) y" only "(2)" starts one.
+const paragraphStart = /\(\d+\)(?=\s*[^()\s])/g
 
 /** Cuts cell text at numbered-paragraph markers, without losing any text. */
 export function parseParagraph(text: string): string[] {

@@ -1,21 +1,36 @@
+import { DomUtils, parseDocument } from 'htmlparser2'
+import type { AnyNode, Element } from 'domhandler'
 import { parseList } from './parseList'
 import { parseParagraph } from './parseParagraph'
 import { stripTagsLoose } from './stripTags'
-import type { ListCellContent, Table, TableEntry, TableRow } from './types'
+import type { CellContent, CellPart, ListCellContent, Table, TableEntry, TableRow } from './types'
 import { randomTableId } from './randomTableId'
 
-// Everything here works on the table's markup as the parser writes it back:
-// attribute values in double quotes, every element closed, empty ones self-closing.
+// A table is read from its element by nesting depth: rows, cells and column names belong to the
+// table they stand in, so a table inside a cell keeps its own rows and never ends the outer one.
+// Cell text is written back with "<", ">" and "&" escaped, so that the tag rules below meet
+// only real tags, and decoded again once the tags are gone.
 
-const attributePatterns = new Map<string, RegExp>()
+const lowerName = (element: Element) => element.name.toLowerCase()
+const isTable = (element: Element) => lowerName(element) === 'table'
+// Cells and column specifications are read in lower case only; sections and rows in either case.
+const isCell = (element: Element) => element.name === 'entry' || element.name === 'td'
+const isRow = (element: Element) => lowerName(element) === 'row' || lowerName(element) === 'tr'
+const isLineBreak = (element: Element) => lowerName(element) === 'br'
+const named = (name: string) => (element: Element) => lowerName(element) === name
 
-function attribute(attributes: string, name: string): string | undefined {
-  let pattern = attributePatterns.get(name)
-  if (!pattern) {
-    pattern = new RegExp(`(?:^|\\s)${name}="([^"]*)"`)
-    attributePatterns.set(name, pattern)
+/** The elements below `root` that `match`, in document order, looking neither into a match nor into a cell or a nested table. */
+function own(root: Element, match: (element: Element) => boolean): Element[] {
+  const found: Element[] = []
+  const walk = (parent: Element) => {
+    for (const child of parent.children) {
+      if (!DomUtils.isTag(child)) continue
+      if (match(child)) found.push(child)
+      else if (!isCell(child) && !isTable(child)) walk(child)
+    }
   }
-  return pattern.exec(attributes)?.[1]
+  walk(root)
+  return found
 }
 
 export function leadingNumber(value: string | undefined): number | undefined {
@@ -23,35 +38,11 @@ export function leadingNumber(value: string | undefined): number | undefined {
   return digits === undefined ? undefined : Number.parseInt(digits, 10)
 }
 
-function readCols(markup: string): number {
-  const tgroup = /<tgroup(?=[\s/>])[^>]*>/i.exec(markup)?.[0]
-  return tgroup === undefined ? 0 : (leadingNumber(attribute(tgroup, 'cols')) ?? 0)
-}
-
-function readColumnMap(markup: string): Map<string, number> {
-  const columns = new Map<string, number>()
-  let count = 0
-  for (const [tag] of markup.matchAll(/<colspec(?=[\s/>])[^>]*>/g)) {
-    const name = attribute(tag, 'colname')
-    if (name !== undefined)
-      columns.set(name, ++count)
-  }
-  return columns
-}
-
-function readSection(markup: string, name: string): string | undefined {
-  const start = new RegExp(`<${name}(?=[\\s/>])[^>]*>`, 'i').exec(markup)
-  if (start === null || start[0].endsWith('/>'))
-    return undefined
-  const from = start.index + start[0].length
-  const end = markup.slice(from).search(new RegExp(`</${name}>`, 'i'))
-  return end === -1 ? undefined : markup.slice(from, from + end)
-}
-
-const rowBoundary = /<\/(?:row|tr)>[^A-Za-z0-9_]*<(?:row|tr)(?=[\s/>])[^>]*>/i
-const cellPattern = /<(entry|td)(?=[\s/>])([^>]*?)(?:\/>|>([\s\S]*?)<\/\1>)/g
-
-/** A cell's start, column span and row span from its attributes, with the table's column map. */
+/**
+ * A cell's start, column span and row span from its attributes, with the table's column map.
+ * Spans below one (an end column before the start, a zero row span) count as one: the browser
+ * would read a zero row span as "to the end of the table".
+ */
 export function cellSpan(
   read: (name: string) => string | undefined,
   columns: Map<string, number>,
@@ -65,18 +56,70 @@ export function cellSpan(
   const first = namest ?? column('colname')
   return {
     start: first === undefined ? -1 : first - 1,
-    colspan: namest !== undefined && nameend !== undefined ? nameend - namest + 1 : 1,
-    rowspan: (leadingNumber(read('rowspan')) ?? 1) + (leadingNumber(read('morerows')) ?? 0),
+    colspan: namest !== undefined && nameend !== undefined ? Math.max(1, nameend - namest + 1) : 1,
+    rowspan: Math.max(1, (leadingNumber(read('rowspan')) ?? 1) + (leadingNumber(read('morerows')) ?? 0)),
   }
 }
 
-function readCell(attributes: string, content: string, columns: Map<string, number>): TableEntry {
-  const span = cellSpan((name) => attribute(attributes, name), columns)
-  if (content.includes('<DL') || content.includes('<dl'))
-    return { ...span, parseAs: 'list', content: readListCell(content) }
-  return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
+function readColumnMap(table: Element): Map<string, number> {
+  const columns = new Map<string, number>()
+  let count = 0
+  for (const colspec of own(table, element => element.name === 'colspec')) {
+    const name = colspec.attribs.colname
+    if (name !== undefined)
+      columns.set(name, ++count)
+  }
+  return columns
 }
 
+const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+const escapeValue = (text: string) => escapeText(text).replace(/"/g, '&quot;')
+const unescape = (text: string) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&')
+
+function startTag(element: Element, close: boolean): string {
+  const attributes = Object.entries(element.attribs).map(([name, value]) => ` ${name}="${escapeValue(value)}"`).join('')
+  return `<${element.name}${attributes}${close ? '/' : ''}>`
+}
+
+/**
+ * A cell's content as markup, cut around the tables nested in it. Source line ends count as
+ * blanks, so that a line break ("\n") stands only where the markup has one.
+ */
+function cellChunks(cell: Element): (string | Element)[] {
+  const chunks: (string | Element)[] = []
+  let markup = ''
+  const walk = (node: AnyNode) => {
+    if (DomUtils.isText(node)) {
+      markup += escapeText(node.data.replace(/[\r\n]/g, ' '))
+    }
+    else if (DomUtils.isTag(node)) {
+      if (isTable(node)) {
+        chunks.push(markup, node)
+        markup = ''
+      }
+      else if (isLineBreak(node)) {
+        markup += '\n'
+      }
+      else if (node.children.length === 0) {
+        markup += startTag(node, true)
+      }
+      else {
+        markup += startTag(node, false)
+        node.children.forEach(walk)
+        markup += `</${node.name}>`
+      }
+    }
+    else if (DomUtils.isCDATA(node)) {
+      node.children.forEach(walk)
+    }
+  }
+  cell.children.forEach(walk)
+  chunks.push(markup)
+  return chunks
+}
+
+const paragraphs = (markup: string) => parseParagraph(markup).map(p => unescape(stripTagsLoose(p)))
+const noList = () => ({ start: 0, end: 0, type: 'list', formatted: [] })
 const listTag = /<dl(?=[\s/>])[^>]*>|<\/dl>/gi
 
 /**
@@ -102,35 +145,92 @@ function readListCell(content: string): ListCellContent {
       break
     }
   }
-  const paragraphs = (piece: string) => parseParagraph(piece).map(stripTagsLoose)
-  const noList = { start: 0, end: 0, type: 'list', formatted: [] }
   if (start === -1)
-    return [paragraphs(wrapped), noList, []]
+    return [paragraphs(wrapped), noList(), []]
   const before = paragraphs(wrapped.slice(0, start))
   if (end === start) {
     // A self-closing list: nothing to read, and only real text after it counts.
     const rest = wrapped.slice(wrapped.indexOf('>', start) + 1)
-    return [before, noList, stripTagsLoose(rest).trim() === '' ? [] : paragraphs(rest)]
+    return [before, noList(), stripTagsLoose(rest).trim() === '' ? [] : paragraphs(rest)]
   }
-  return [before, parseList(wrapped.slice(start, end)), end === wrapped.length ? [] : paragraphs(wrapped.slice(end))]
+  const list = parseList(wrapped.slice(start, end))
+  list.formatted = list.formatted.map(unescape)
+  return [before, list, end === wrapped.length ? [] : paragraphs(wrapped.slice(end))]
 }
 
-function readRows(section: string | undefined, columns: Map<string, number>): TableRow[] {
-  if (section === undefined)
+function readContent(markup: string): CellContent {
+  const content = markup.trim()
+  if (content.includes('<DL') || content.includes('<dl'))
+    return { parseAs: 'list', content: readListCell(content) }
+  return { parseAs: 'text', content: paragraphs(content) }
+}
+
+function readCell(cell: Element, columns: Map<string, number>): TableEntry {
+  const span = cellSpan(name => cell.attribs[name], columns)
+  const chunks = cellChunks(cell)
+  if (chunks.length === 1)
+    return { ...span, ...readContent(chunks[0] as string) }
+  // Text between the nested tables shows in its place; markup that holds no text adds nothing.
+  const parts: CellPart[] = chunks.flatMap((chunk): CellPart[] => {
+    if (typeof chunk !== 'string')
+      return [{ parseAs: 'table', content: readTable(chunk) }]
+    return unescape(stripTagsLoose(chunk)).trim() === '' ? [] : [readContent(chunk)]
+  })
+  return { ...span, parseAs: 'table', content: parts }
+}
+
+function readSection(table: Element, name: string, columns: Map<string, number>, read: Set<Element>): TableRow[] {
+  const section = own(table, named(name))[0]
+  if (section === undefined || section.children.length === 0)
     return []
-  return section.split(rowBoundary).map(row =>
-    [...row.matchAll(cellPattern)].map(([, , attributes, content]) =>
-      readCell(attributes, (content ?? '').trim(), columns)))
+  const rows = own(section, isRow)
+  // Cells standing in the section without a row form its one row.
+  const cellsOfRows = rows.length === 0 ? [own(section, isCell)] : rows.map(row => own(row, isCell))
+  return cellsOfRows.map(cells => cells.map((cell) => {
+    read.add(cell)
+    return readCell(cell, columns)
+  }))
 }
 
-/** Reads a CALS or HTML table from its written-back markup into the table model. */
-export function parseTable2(markup: string): Table {
-  const columns = readColumnMap(markup)
+/**
+ * The text of the table that no read cell holds (bad markup: a missing end tag, rows outside the
+ * sections, header cells of HTML rows), as paragraphs to draw under the table.
+ */
+function textOutsideCells(table: Element, read: Set<Element>): string[] {
+  let text = ''
+  const walk = (node: AnyNode) => {
+    if (DomUtils.isText(node)) text += node.data
+    else if (DomUtils.isComment(node) || (DomUtils.isTag(node) && read.has(node))) text += ' '
+    else if (DomUtils.hasChildren(node)) {
+      node.children.forEach(walk)
+      text += ' '
+    }
+  }
+  table.children.forEach(walk)
+  const flat = text.replace(/\s+/g, ' ').trim()
+  return flat === '' ? [] : parseParagraph(flat)
+}
+
+/** Reads a CALS or HTML table element into the table model. */
+export function readTable(table: Element): Table {
+  const columns = readColumnMap(table)
+  const tgroup = own(table, named('tgroup'))[0]
+  const read = new Set<Element>()
+  const header = readSection(table, 'thead', columns, read)
+  const body = readSection(table, 'tbody', columns, read)
   return {
     id: randomTableId(),
-    cols: readCols(markup),
-    header: readRows(readSection(markup, 'thead'), columns),
+    cols: leadingNumber(tgroup?.attribs.cols) ?? 0,
+    header,
     footer: [],
-    body: readRows(readSection(markup, 'tbody'), columns),
+    body,
+    rest: textOutsideCells(table, read),
   }
+}
+
+/** Reads the first table of a piece of markup. */
+export function parseTable2(markup: string): Table {
+  const doc = parseDocument(markup, { xmlMode: true, decodeEntities: true })
+  const table = DomUtils.findOne(isTable, doc.children)
+  return table ? readTable(table) : { id: randomTableId(), cols: 0, header: [], footer: [], body: [], rest: [] }
 }

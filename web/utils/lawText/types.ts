@@ -12,6 +12,10 @@ export enum SectionElementType {
   ParagraphNumber = 'ParagraphNumber',
   Other = 'Other',
   Node = 'Node',
+  /** A line break inside a list item. */
+  LineBreak = 'LineBreak',
+  /** Bold text inside a list item. */
+  Bold = 'Bold',
 }
 
 /** One display node of a subdivision's markup. */
@@ -34,9 +38,18 @@ export interface DisplaySection<T = string[]> {
 
 export type ListCellContent = [before: string[], list: DisplaySection, after: string[]]
 
-export type TableEntry =
-  | { start: number, colspan: number, rowspan: number, parseAs: 'text', content: string[] }
-  | { start: number, colspan: number, rowspan: number, parseAs: 'list', content: ListCellContent }
+/** Cell text, "\n" where the markup breaks the line. */
+export type CellContent =
+  | { parseAs: 'text', content: string[] }
+  | { parseAs: 'list', content: ListCellContent }
+
+/** One piece of a cell that holds tables: its text and its tables in document order. */
+export type CellPart = CellContent | { parseAs: 'table', content: Table }
+
+export type TableEntry = { start: number, colspan: number, rowspan: number } & (
+  | CellContent
+  | { parseAs: 'table', content: CellPart[] }
+)
 
 export type TableRow = TableEntry[]
 
@@ -47,4 +60,6 @@ export interface Table {
   header: TableRow[]
   footer: TableRow[]
   body: TableRow[]
+  /** Text of the table that no read cell holds (bad markup), drawn under it so that none is lost. */
+  rest: string[]
 }

@@ -41,6 +41,8 @@ function render(item: SectionNodeItem): VNodeChild {
     case T.DefinitionTerm: return h('dt', { class: 'col-start-1 inline' }, textOr(item))
     case T.DefinitionDescription: return h('dd', { class: 'col-start-2' }, textOr(item))
     case T.Table: return h(LawTextTable, { table: item.content as Table })
+    case T.LineBreak: return h('br')
+    case T.Bold: return h('b', children(item))
     default: return h('div', `Das hier sollte nicht passieren. Bitte dem Entwickler melden! ${JSON.stringify(item)}`)
   }
 }

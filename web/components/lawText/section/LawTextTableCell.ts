@@ -1,19 +1,31 @@
 import { Fragment, h, type FunctionalComponent, type VNodeChild } from 'vue'
-import type { TableEntry } from '@/utils/lawText'
+import type { CellPart, TableEntry } from '@/utils/lawText'
+import LawTextTable from './LawTextTable.vue'
 
 // Functional, like the section renderer: large tables hold thousands of cells.
 
-const lines = (paragraphs: string[]): VNodeChild[] => paragraphs.flatMap(p => [`${p} `, h('br')])
+/** A text with its line breaks ("\n") drawn as such. */
+const broken = (text: string): VNodeChild[] => text.split('\n').flatMap((line, i) => (i === 0 ? [line] : [h('br'), line]))
 
-function cell(entry: TableEntry, head: boolean): VNodeChild[] {
-  if (entry.parseAs === 'text')
-    return head ? [entry.content.join('')] : lines(entry.content)
-  const [before, list, after] = entry.content
+const lines = (paragraphs: string[]): VNodeChild[] => paragraphs.flatMap(p => [...broken(`${p} `), h('br')])
+
+function part(content: CellPart, head: boolean): VNodeChild[] {
+  if (content.parseAs === 'table')
+    return [h(LawTextTable, { table: content.content })]
+  if (content.parseAs === 'text')
+    return head ? content.content.flatMap(broken) : lines(content.content)
+  const [before, list, after] = content.content
   return [
     ...lines(before),
-    h('ol', { class: 'list-decimal pl-6' }, list.formatted.map(item => h('li', item))),
+    h('ol', { class: 'list-decimal pl-6' }, list.formatted.map(item => h('li', broken(item)))),
     ...lines(after),
   ]
+}
+
+function cell(entry: TableEntry, head: boolean): VNodeChild[] {
+  if (entry.parseAs === 'table')
+    return entry.content.flatMap(p => part(p, head))
+  return part(entry, head)
 }
 
 const LawTextTableCell: FunctionalComponent<{ entry: TableEntry, head?: boolean }> = props =>

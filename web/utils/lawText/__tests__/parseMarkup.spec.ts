@@ -25,6 +25,10 @@ describe('parseContent', () => {
     ['top-level text does not show', 'Vorwort <mp>x</mp> Nachwort', 'Node[Paragraph[\'x\']]'],
     ['line break and superscript add no structure',
       '<mp>foo<BR/>bar <SUP>2</SUP></mp>', 'Node[Paragraph[\'foo\', Other[], \'bar \', Other[\'2\']]]'],
+    ['line breaks and bold in list items are kept',
+      '<DL><DT>1.</DT><DD><LA><B>Formel</B><BR/>a = b</LA></DD></DL><ol><li>x<br/><b>y</b></li></ol><mp><B>z</B></mp>',
+      'Node[DefinitionList[DefinitionTerm[\'1.\'], DefinitionDescription[Other[Bold[\'Formel\'], LineBreak[], \'a = b\']]], '
+      + 'List[ListItem[\'x\', LineBreak[], Bold[\'y\']]], Paragraph[Other[\'z\']]]'],
     ['P gives no block', '<P>a<SP>b</SP></P>', 'Node[Other[\'a\', \'b\']]'],
     ['escaped entity in a bare text node is decoded twice',
       '<mp>a &amp;lt;b&amp;gt; c</mp>', 'Node[Paragraph[\'a <b> c\']]'],
@@ -68,6 +72,6 @@ describe('parseContent', () => {
     const table = root.children[0].children[0]
     expect(table.type).toBe('Table')
     expect(table.children).toEqual([])
-    expect((table.content as Table).body).toEqual([[{ start: -1, colspan: 1, rowspan: 1, parseAs: 'text', content: ['a '] }]])
+    expect((table.content as Table).body).toEqual([[{ start: -1, colspan: 1, rowspan: 1, parseAs: 'text', content: ['a < b'] }]])
   })
 })

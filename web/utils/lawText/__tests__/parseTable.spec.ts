@@ -3,7 +3,9 @@ import { parseContent } from '../parseMarkup'
 import { parseList } from '../parseList'
 import { parseParagraph } from '../parseParagraph'
 import { parseFootnotes } from '../parseFootnotes'
-import type { Table } from '../types'
+import type { CellPart, Table, TableEntry } from '../types'
+import { treeText } from './treeText'
+import { letters, noSpace, shapes, sourceText } from './shapes'
 
 /** Parses the markup like the reader does, so the table reader sees the written-back form. */
 function table(markup: string): Table {
@@ -71,12 +73,13 @@ describe('parseTable2', () => {
     expect(t.body.map(r => r.map(span))).toEqual([[[-1, 1, 2], [-1, 1, 1]], [[-1, 1, 1]]])
   })
 
-  // The tag before the first number is kept as a paragraph of its own and stripped to "".
+  // The tag before the first number is kept as a paragraph of its own and stripped to "";
+  // a "<" of the text is no tag and stays.
   it('splits text cells into paragraphs and strips tags loosely', () => {
     const t = table(cals('<row><entry><P>(1) Die Gebühr (§ 5) beträgt 10 Euro.</P><P>(2) Sie ist <B>fällig</B>.</P></entry><entry>a &lt; b</entry></row>'))
     expect(t.body[0].map(e => e.content)).toEqual([
       ['', '(1) Die Gebühr (§ 5) beträgt 10 Euro.', '(2) Sie ist fällig.'],
-      ['a '],
+      ['a < b'],
     ])
   })
 
@@ -119,12 +122,73 @@ describe('parseTable2', () => {
   })
 })
 
+const parts = (entry: TableEntry): CellPart[] => (entry.parseAs === 'table' ? entry.content : [])
+
+describe('tables in the shapes of real appendices', () => {
+  it.each(shapes)('%s: every letter reaches the display tree, in document order', (_, content) => {
+    expect(noSpace(treeText(parseContent(content)))).toBe(noSpace(sourceText(content)))
+  })
+
+  it('reads a table nested in a cell as a table of its own and keeps the outer rows after it', () => {
+    const outer = table(shapes[0][1].slice(4, -5))
+    expect(outer.header.map(r => r.map(span))).toEqual([[[0, 3, 1]]])
+    expect(outer.body.map(r => r.map(e => e.parseAs))).toEqual([['text', 'table', 'text'], ['text'], ['text', 'text', 'text']])
+    expect(outer.body.map(r => r.map(span))).toEqual([
+      [[-1, 1, 2], [-1, 1, 1], [-1, 1, 1]],
+      [[1, 2, 1]],
+      [[-1, 1, 1], [-1, 1, 1], [-1, 1, 1]],
+    ])
+    const [before, nested, after] = parts(outer.body[0][1])
+    expect([before, after]).toEqual([{ parseAs: 'text', content: ['Vorspann'] }, { parseAs: 'text', content: ['Nachsatz'] }])
+    const inner = nested.content as Table
+    expect(inner.id).not.toBe(outer.id)
+    expect(inner.cols).toBe(2)
+    expect(inner.header.map(r => r.map(span))).toEqual([[[0, 2, 1]]])
+    expect(inner.body.map(r => r.map(e => [e.content, ...span(e)]))).toEqual([
+      [[['Innen links'], -1, 1, 2], [['Innen rechts eins'], -1, 1, 1]],
+      [[['Innen rechts zwei'], -1, 1, 1]],
+    ])
+  })
+
+  it('keeps line breaks of cells and of list items in cells as "\n"', () => {
+    const breaks = table(shapes[2][1].slice(4, -5))
+    expect(breaks.header[0][0].content).toEqual(['Kopf\nzweizeilig'])
+    expect(breaks.body[0].map(e => e.content)).toEqual([['zu berücksichtigenden\nHaushaltsmitglieder'], ['', '(1) eins\nweiter', '(2) zwei']])
+    const [entry] = table(shapes[1][1].slice(4, -5)).body[0]
+    const [, list] = entry.content as [string[], { formatted: string[] }, string[]]
+    expect(list.formatted.map(i => i.trim())).toEqual(['1.  erster Punkt', '2.  zweiter\nPunkt'])
+  })
+
+  // Each of these once threw, lost the rows after the fault or blanked the subdivision.
+  it.each([
+    ['missing end tags of cells and rows', '<table><tgroup cols="2"><tbody><row><entry>eins<entry>zwei</row><row><entry>drei</entry><row><entry>vier</entry></row></tbody></tgroup></table>'],
+    ['missing end tag of the table', '<table><tgroup cols="1"><tbody><row><entry>Zelle</entry></row></tbody></tgroup><P>Folgetext nach der Tabelle</P>'],
+    ['morerows and namest outside the table', '<table><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/><tbody><row><entry morerows="99">hoch</entry><entry namest="b" nameend="a">rückwärts</entry><entry namest="z" nameend="q">fremd</entry></row></tbody></tgroup></table>'],
+    ['an empty tgroup', '<table><tgroup cols="3"/></table>'],
+    ['an empty tgroup before a full one', '<table><tgroup cols="3"></tgroup><tgroup cols="1"><tbody><row><entry>zweite Gruppe</entry></row></tbody></tgroup></table>'],
+    ['rows directly in tgroup, header cells and text between rows', '<table><tgroup cols="1"><row><entry>lose Zeile</entry></row><tbody><row><th>Kopfzelle</th><entry>Zelle</entry></row>Zwischentext<row><entry>unten</entry></row></tbody></tgroup></table>'],
+    ['a second tbody and a tfoot', '<table><tgroup cols="1"><tbody><row><entry>erste</entry></row></tbody><tbody><row><entry>zweite</entry></row></tbody><tfoot><row><entry>Fuß</entry></row></tfoot></tgroup></table>'],
+  ])('%s: drawn as far as readable, no letter lost', (_, markup) => {
+    const content = `<mp><s>Davor.</s>${markup}<s>Danach.</s></mp>`
+    const tree = parseContent(content)
+    expect(tree.children[0].children.map(c => c.type)).toContain('Table')
+    expect(letters(treeText(tree))).toBe(letters(sourceText(content)))
+  })
+
+  it('clamps spans that point backwards or span no row', () => {
+    const t = table(cals('<row><entry namest="c3" nameend="c1" rowspan="0">x</entry></row>'))
+    expect(span(t.body[0][0])).toEqual([2, 1, 1])
+  })
+})
+
 describe('parseParagraph', () => {
   it.each([
     ['(1) Die Gebühr (§ 5) beträgt 10 Euro. (2) Sie ist fällig.', ['(1) Die Gebühr (§ 5) beträgt 10 Euro.', '(2) Sie ist fällig.']],
     ['Vorbemerkung (1) Text', ['Vorbemerkung', '(1) Text']],
     ['abc (1)', ['abc (1)']],
     ['(1)(2) x', ['(1)', '(2) x']],
+    ['x (1) (2) y', ['x (1)', '(2) y']],
+    ['(1)\n(2) y', ['(1)', '(2) y']],
     ['  ', ['']],
   ])('%j', (text, expected) => {
     expect(parseParagraph(text)).toEqual(expected)

@@ -1,14 +1,20 @@
-import type { SectionNodeItem, Table, TableEntry } from '../types'
+import type { CellPart, SectionNodeItem, Table, TableEntry } from '../types'
 
-function cellText(entry: TableEntry): string {
-  if (entry.parseAs === 'text')
-    return entry.content.join('')
-  const [before, list, after] = entry.content
+function partText(part: CellPart): string {
+  if (part.parseAs === 'table')
+    return tableText(part.content)
+  if (part.parseAs === 'text')
+    return part.content.join('')
+  const [before, list, after] = part.content
   return [...before, ...list.formatted, ...after].join('')
 }
 
+function cellText(entry: TableEntry): string {
+  return entry.parseAs === 'table' ? entry.content.map(partText).join('') : partText(entry)
+}
+
 function tableText(table: Table): string {
-  return [...table.header, ...table.body].flat().map(cellText).join('')
+  return [...table.header, ...table.body].flat().map(cellText).join('') + table.rest.join('')
 }
 
 /** Every text that a display tree shows, in document order. */
