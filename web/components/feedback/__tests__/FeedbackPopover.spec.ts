@@ -3,12 +3,13 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { i18n } from '@/i18n'
 import FeedbackPopover from '../FeedbackPopover.vue'
 
-vi.mock('@/plugins/crashReporting', () => ({ sendFeedback: vi.fn() }))
-const { sendFeedback } = await import('@/plugins/crashReporting')
+vi.mock('@/plugins/crashReporting', () => ({ sendFeedback: vi.fn(), loadLateParts: vi.fn() }))
+const { sendFeedback, loadLateParts } = await import('@/plugins/crashReporting')
 
 let wrapper: VueWrapper
 beforeEach(async () => {
-  vi.mocked(sendFeedback).mockClear()
+  vi.mocked(sendFeedback).mockReset().mockResolvedValue(true)
+  vi.mocked(loadLateParts).mockClear()
   wrapper = mount(FeedbackPopover, { global: { plugins: [i18n] }, attachTo: document.body })
   await open()
 })
@@ -39,14 +40,48 @@ describe('feedback popover', () => {
     expect(wrapper.get('button[aria-expanded]').attributes('aria-expanded')).toBe('true')
   })
 
+  it('loads the crash client\'s feedback part when the panel first opens', () => {
+    expect(loadLateParts).toHaveBeenCalledOnce()
+  })
+
+  // Each failed check shows its text under the field, tied to it, and takes the focus there.
   it.each([
-    ['an empty description', { email: 'ada@example.invalid', message: '' }, () => description().element.validity.valueMissing],
-    ['a malformed e-mail', { email: 'ada@', message: 'Fehler' }, () => field('Ihre Mail Adresse').element.validity.typeMismatch],
-  ])('sends nothing with %s and marks the field', async (_, values, marked) => {
+    ['an empty description', { email: 'ada@example.invalid', message: '' }, () => description(), 'feedback-message-error', /Bitte beschreiben Sie den Fehler/],
+    ['a malformed e-mail', { email: 'ada@', message: 'Fehler' }, () => field('Ihre Mail Adresse'), 'feedback-email-error', /Mail-Adresse ist ungültig/],
+  ])('sends nothing with %s and tells why at the field', async (_, values, marked, errorId, text) => {
     await fill(values)
     await submit()
+    await flushPromises()
     expect(sendFeedback).not.toHaveBeenCalled()
-    expect(marked()).toBe(true)
+    const input = marked().element
+    expect(input.getAttribute('aria-invalid')).toBe('true')
+    expect(document.getElementById(input.getAttribute('aria-describedby')!)?.textContent).toMatch(text)
+    expect(input.getAttribute('aria-describedby')).toBe(errorId)
+    expect(document.activeElement).toBe(input)
+    expect(wrapper.findAll('[aria-invalid]')).toHaveLength(1)
+  })
+
+  it('takes a message away once its field is right', async () => {
+    await fill({ email: 'ada@', message: '' })
+    await submit()
+    await flushPromises()
+    expect(wrapper.findAll('[aria-invalid="true"]')).toHaveLength(2)
+    await fill({ email: 'ada@example.invalid' })
+    await flushPromises()
+    expect(field('Ihre Mail Adresse').attributes('aria-invalid')).toBeUndefined()
+    expect(document.getElementById('feedback-email-error')).toBeNull()
+    expect(description().attributes('aria-invalid')).toBe('true')
+  })
+
+  it('says so and offers the mail link when the build has nowhere to send the message', async () => {
+    vi.mocked(sendFeedback).mockResolvedValue(false)
+    await fill({ subject: 'Betreff', message: 'Es hakt' })
+    await submit()
+    await flushPromises()
+    const notice = wrapper.get('[role="alert"]')
+    expect(notice.text()).toContain('Die Nachricht konnte nicht gesendet werden')
+    expect(notice.get('a').attributes('href')).toBe(wrapper.get('a[aria-label="Nachricht per Mail senden"]').attributes('href'))
+    expect(notice.get('a').text()).toBe('Nachricht per Mail senden')
   })
 
   it.each([
@@ -55,8 +90,10 @@ describe('feedback popover', () => {
   ])('sends one report from %j', async (values, report) => {
     await fill(values)
     await submit()
+    await flushPromises()
     expect(sendFeedback).toHaveBeenCalledExactlyOnceWith(report)
     expect(document.getElementById('feedback-popover-panel')).not.toBeNull()
+    expect(wrapper.get('[role="alert"]').text()).toBe('')
   })
 
   it('keeps the texts when the panel is closed and opened again', async () => {
@@ -74,5 +111,7 @@ describe('feedback popover', () => {
     const link = wrapper.get('a[aria-label="Nachricht per Mail senden"]')
     expect(link.attributes('href')).toMatch(/^mailto:[^?]+\?subject=A%20%26%20B%3F&body=eins%0D%0Azwei$/)
     expect(link.attributes('target')).toBe('_blank')
+    // The address holds the typed text: marked for the replay to leave out.
+    expect(link.attributes()).toHaveProperty('data-private')
   })
 })
