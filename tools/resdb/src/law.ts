@@ -114,6 +114,12 @@ function bodyNodes(text: XmlElement | undefined): XmlNode[] {
   return nodes.flatMap((n) => (n.kind === "element" && n.name === "Content" ? n.children : [n]));
 }
 
+// Appendices ("Anlage 1", "Anhang EV", "Anlagen") stand beside the law's structure, not in its
+// last unit. Told by their designation: a title may well begin with "Anlagen …".
+const APPENDIX = /^(?:Anlagen?|Anhang|Anhänge)(?!\p{L})/u;
+const isAppendix = (label: { description: string; title: string }) =>
+  APPENDIX.test(label.description || label.title);
+
 function isLawHeader(norm: XmlElement): boolean {
   const meta = firstChild(norm, "metadaten");
   return !firstChild(meta, "enbez") && !firstChild(meta, "gliederungseinheit") && !!firstChild(meta, "jurabk");
@@ -128,7 +134,7 @@ export function parseLaw(file: string, source: string): ParsedLaw {
   const law = header(file, head);
   const subdivisions: ParsedSubdivision[] = [];
   // Open headings, outermost first, with their structure numbers.
-  const open: { key: string; index: number }[] = [];
+  const open: { key: string; index: number; appendices: boolean }[] = [];
   for (const norm of isLawHeader(head) ? norms.slice(1) : norms) {
     const meta = firstChild(norm, "metadaten");
     const unit = firstChild(meta, "gliederungseinheit");
@@ -143,6 +149,8 @@ export function parseLaw(file: string, source: string): ParsedLaw {
       label = { description: oneLine(firstChild(unit, "gliederungsbez")), title: oneLine(firstChild(unit, "gliederungstitel")) };
     } else {
       label = { description: oneLine(firstChild(meta, "enbez")), title: oneLine(firstChild(meta, "titel")) };
+      // An appendix leaves every open unit, unless the law gives its appendices a unit of their own.
+      if (isAppendix(label)) while (open.length > 0 && !open[open.length - 1].appendices) open.pop();
     }
     const body = bodyNodes(text);
     subdivisions.push({
@@ -152,7 +160,7 @@ export function parseLaw(file: string, source: string): ParsedLaw {
       parent: open.length > 0 ? open[open.length - 1].index : -1,
       plain: body.map(plainText).join("").replace(/\s+/g, " ").trim(),
     });
-    if (unit) open.push({ key, index: subdivisions.length - 1 });
+    if (unit) open.push({ key, index: subdivisions.length - 1, appendices: isAppendix(label) });
   }
   return { file, ...law, subdivisions };
 }
