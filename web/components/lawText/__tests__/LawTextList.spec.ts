@@ -4,6 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import type { Subdivision } from '@/api/records'
 import { useSettingStore } from '@/stores/settingStore'
 import LawTextList from '../list/LawTextList.vue'
+import { focusSubdivision } from '../list/focusSubdivision'
 
 const items = (count: number, footnotes = ''): Subdivision[] => Array.from({ length: count }, (_, i) => ({
   id: 100 + i,
@@ -44,6 +45,19 @@ describe('LawTextList', () => {
     expect(buttons(wrapper)).toEqual({ Zurück: false, Weiter: true })
   })
 
+  it('follows a second request for the subdivision it was sent to last', async () => {
+    const wrapper = mountList(60, { paginationLimit: '25' })
+    await wrapper.setProps({ currentItem: 100 + 29, jumps: 1 })
+    await flushPromises()
+    expect(wrapper.text()).toContain('2 / 3')
+    await wrapper.findAll('button').find(b => b.text() === 'Zurück')!.trigger('click')
+    await flushPromises()
+    expect(wrapper.text()).toContain('1 / 3')
+    await wrapper.setProps({ jumps: 2 })
+    await flushPromises()
+    expect(wrapper.text()).toContain('2 / 3')
+  })
+
   it('ignores a scroll target outside the list', async () => {
     const wrapper = mountList(60, { paginationLimit: '25' })
     await wrapper.setProps({ currentItem: 5 })
@@ -74,5 +88,15 @@ describe('LawTextList', () => {
     expect(plain.findAll('sup').map(s => s.text())).toEqual(['1', '2'])
     expect(plain.find('[aria-roledescription="Fussnoten"]').exists()).toBe(false)
     expect(noted.find('[aria-roledescription="Fussnoten"]').text()).toBe('Fussnote: Vgl. "x"')
+  })
+
+  it('focuses an entry as soon as the list draws it, a few frames after the request', async () => {
+    const frame = () => new Promise(done => requestAnimationFrame(done))
+    focusSubdivision(7)
+    await frame()
+    await frame()
+    document.body.insertAdjacentHTML('beforeend', '<li id="7" tabindex="-1"></li>')
+    await frame()
+    expect(document.activeElement?.id).toBe('7')
   })
 })
