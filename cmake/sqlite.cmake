@@ -35,5 +35,7 @@ target_compile_definitions(bundled_sqlite PRIVATE
   HAVE_USLEEP=1)
 # The amalgamation is not our code: it gets none of our warning flags, and no -Werror.
 target_compile_options(bundled_sqlite PRIVATE -w)
-set_target_properties(bundled_sqlite PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hidden: the window program also loads the system's libsqlite3 (through WebKitGTK's libraries),
+# and exported copies of these symbols would take over those libraries' calls.
+set_target_properties(bundled_sqlite PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_link_libraries(bundled_sqlite PUBLIC Threads::Threads m)

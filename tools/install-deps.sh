@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config ninja-build
-  libsqlite3-dev sqlite3 nlohmann-json3-dev libbrotli-dev brotli libsodium-dev
+  sqlite3 nlohmann-json3-dev libbrotli-dev brotli libsodium-dev
   libcurl4-openssl-dev libwebkit2gtk-4.1-dev libgtk-3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 openssl imagemagick python3
