@@ -30,11 +30,11 @@ void setup_application(shell::app_handle& app) {
         outcome = shell::error{e.what()};
     }
 
+    // Stored, not announced: no page can listen yet, and the shell would keep the event for the
+    // page, which then heard it once more beside the one db_err sends when the page asks.
     if (outcome) {
         state.store_connection(std::move(outcome).value());
-        app.emit("initDone", serialize_init_event_payload({}));
     } else {
-        app.emit("initErr", serialize_init_event_payload({outcome.err()}));
         state.store_init_error(outcome.err());
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The set-up hook: crash client, database bring-up, outcome stored and announced.
+// The set-up hook: crash client, database bring-up, outcome stored.
 #include <string>
 
 #include "database/records.hpp"
@@ -13,8 +13,8 @@ namespace app_lib {
 
 [[nodiscard]] std::string serialize_init_event_payload(const database::InitEventPayload& payload);
 
-/// Runs once on the main thread after the windows exist. Success: store the connection, then
-/// emit "initDone". Failure: emit "initErr", then store the text.
+/// Runs once on the main thread after the windows exist: stores the connection or the error
+/// text. The page learns the outcome from db_err, which announces it once per request.
 void setup_application(shell::app_handle& app);
 
 /// What the shell calls; reports success whatever happened inside.

@@ -25,28 +25,30 @@ std::string message_of(const headless_backend::emitted& e) {
     return nlohmann::json::parse(e.payload_json).at("message").get<std::string>();
 }
 
-TEST(Startup, SuccessStoresTheConnectionThenAnnouncesIt) {
+TEST(Startup, SuccessStoresTheConnectionAndEachRequestAnnouncesIt) {
     fixture::app_env env;
     ship(env);
     bool connected = false;
     auto r = env.run([&](headless_backend& h) {
         connected = h.core()->state<app_lib::state::AppState>().has_connection();
+        // The hook announces nothing: the page hears "initDone" once for each db_err it asks.
+        EXPECT_TRUE(h.events().empty());
+        EXPECT_EQ(answer(h, "db_err", "null"), R"("")");
         ASSERT_EQ(h.events().size(), 1u);
         EXPECT_EQ(h.events()[0].event, "initDone");
         EXPECT_EQ(h.events()[0].payload_json, R"({"message":""})");
-        EXPECT_EQ(answer(h, "db_err", "null"), R"("")");
         EXPECT_EQ(answer(h, "db_err", "{}"), R"("")");
         EXPECT_EQ(answer(h, "law_from_id", R"({"id":1})"),
                   R"({"id":1,"title":"Erstes Gesetz","abbr":"EG","published":"BGBl. I S. 1","footnote":""})");
     });
     EXPECT_TRUE(connected);
     EXPECT_EQ(r.code, 0);
-    ASSERT_EQ(r.events.size(), 3u);
-    EXPECT_EQ(r.events[2].event, "initDone");
-    EXPECT_EQ(r.events[2].payload_json, R"({"message":""})");
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_EQ(r.events[1].event, "initDone");
+    EXPECT_EQ(r.events[1].payload_json, R"({"message":""})");
 }
 
-TEST(Startup, FailureAnnouncesThenStoresTheText) {
+TEST(Startup, FailureStoresTheTextAndEachRequestAnnouncesIt) {
     fixture::app_env env("quote\"and\\back");  // the error text names a path with both
     std::string stored;
     auto r = env.run([&](headless_backend& h) {
@@ -64,17 +66,17 @@ TEST(Startup, FailureAnnouncesThenStoresTheText) {
         EXPECT_EQ(answer(h, "resource_info", "{}"), R"({"user_version":-1,"schema_version":-1,"tables":[]})");
     });
     EXPECT_EQ(r.code, 0);
-    ASSERT_EQ(r.events.size(), 3u);
+    ASSERT_EQ(r.events.size(), 2u);
     for (const auto& e : r.events) EXPECT_EQ(e.event, "initErr");
     EXPECT_EQ(message_of(r.events[0]), stored);
-    EXPECT_EQ(message_of(r.events[2]), stored);
+    EXPECT_EQ(message_of(r.events[1]), stored);
     const std::string base = env.app_data().parent_path().parent_path().string();
     EXPECT_EQ(stored,
               "default_db_path '\"" + base + "/quote\\\"and\\\\back/program/resources/default.sqlite\"' does not exist!");
     EXPECT_NE(r.events[0].payload_json.find(R"(quote\\\"and\\\\back)"), std::string::npos) << r.events[0].payload_json;
 }
 
-// Looks at the state at the moment of each emit.
+// Looks at the state at each emit and once the hook has returned.
 class probe_backend final : public shell::backend {
 public:
     struct seen {
@@ -86,12 +88,14 @@ public:
     int run(shell::app_core& core) override {
         m_core = &core;
         core.run_setup();
+        note("(hook returned)");
         return 0;
     }
-    void emit_to_all(std::string_view event, std::string_view) override {
+    void emit_to_all(std::string_view event, std::string_view) override { note(event); }
+    void note(std::string_view what) {
         auto& state = m_core->state<app_lib::state::AppState>();
         bool error = state.with_init_error([](const std::optional<std::string>& e) { return e.has_value(); });
-        m_seen->push_back({std::string(event), state.has_connection(), error});
+        m_seen->push_back({std::string(what), state.has_connection(), error});
     }
     void exit(int) override {}
     [[nodiscard]] shell::path_resolver paths(const std::string&) const override {
@@ -104,7 +108,7 @@ private:
     shell::app_core* m_core = nullptr;
 };
 
-TEST(Startup, StoresThenEmitsOnSuccessAndEmitsThenStoresOnFailure) {
+TEST(Startup, TheHookStoresTheOutcomeAndAnnouncesNothing) {
     for (bool shipped : {true, false}) {
         SCOPED_TRACE(shipped ? "success" : "failure");
         fixture::app_env env;
@@ -116,9 +120,9 @@ TEST(Startup, StoresThenEmitsOnSuccessAndEmitsThenStoresOnFailure) {
         EXPECT_EQ(app_lib::run_with(std::move(be)), 0);
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].event, shipped ? "initDone" : "initErr");
+        EXPECT_EQ(seen[0].event, "(hook returned)");
         EXPECT_EQ(seen[0].connection_stored, shipped);
-        EXPECT_FALSE(seen[0].error_stored);
+        EXPECT_EQ(seen[0].error_stored, !shipped);
     }
 }
 
@@ -139,6 +143,7 @@ TEST(Startup, ResetEndsTheLoopAndTheNextStartBeginsAfresh) {
         EXPECT_EQ(user.scalar("PRAGMA user_version"), "0");
     }
     auto second = env.run([](headless_backend& h) {
+        EXPECT_EQ(answer(h, "db_err", "{}"), R"("")");
         EXPECT_EQ(answer(h, "history_latest", R"({"limit":5})"), "[]");
         EXPECT_EQ(answer(h, "law_bookmarks", "{}"), "[]");
     });

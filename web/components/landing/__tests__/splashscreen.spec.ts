@@ -23,7 +23,7 @@ const state = (w: Awaited<ReturnType<typeof mountSplash>>['wrapper']) => w.find(
 afterEach(() => vi.useRealTimers())
 
 describe('splash page', () => {
-  it('asks twice, shows the success line and moves on once for two "initDone"', async () => {
+  it('asks once, shows the success line and moves on once', async () => {
     const fake = new FakeTransport({ resource_info: stats })
     fake.handlers.db_err = () => {
       fake.emit('initDone')
@@ -32,10 +32,34 @@ describe('splash page', () => {
     const { wrapper, replace } = await mountSplash(fake)
     expect(state(wrapper)).toBe('App wird gestartet')
     await flushPromises()
-    expect(fake.callsOf('db_err')).toHaveLength(2)
+    // One request, so one "initDone" for the start.
+    expect(fake.callsOf('db_err')).toHaveLength(1)
+    expect(vi.mocked(console.log).mock.calls.filter(([line]) => line === 'received initDone')).toHaveLength(1)
     expect(state(wrapper)).toContain('Initialisierung erfolgreich.')
     expect(replace).toHaveBeenCalledTimes(1)
     expect(replace).toHaveBeenCalledWith('/')
+    // Should another come, the page stays where it went.
+    fake.emit('initDone')
+    await flushPromises()
+    expect(replace).toHaveBeenCalledTimes(1)
+  })
+
+  it('retries after a failed first request until one is answered', async () => {
+    vi.useFakeTimers()
+    const fake = new FakeTransport({ resource_info: stats })
+    let calls = 0
+    fake.handlers.db_err = () => {
+      if (++calls < 3) throw new Error('not yet')
+      fake.emit('initDone')
+      return ''
+    }
+    const { wrapper, replace } = await mountSplash(fake)
+    await vi.advanceTimersByTimeAsync(700 + 1400)
+    expect(fake.callsOf('db_err')).toHaveLength(3)
+    await vi.advanceTimersByTimeAsync(60_000)
+    expect(fake.callsOf('db_err')).toHaveLength(3)
+    expect(state(wrapper)).toContain('Initialisierung erfolgreich.')
+    expect(replace).toHaveBeenCalledTimes(1)
   })
 
   it('lists the error text cut at full stops and stays', async () => {
