@@ -18,7 +18,7 @@ describe('theme and history', () => {
     await app.waitFor('!!document.querySelector("#historyList a")')
     const links = await app.execute<string[]>('return [...document.querySelectorAll("#historyList a")].map((a) => a.textContent.trim())')
     expect(links).toEqual(['Chronik', 'Alle Gesetze', 'Einstellungen', 'Startseite'])
-    expect(await app.execute<string>('return document.querySelector("#historyList h5").textContent')).toBe('Heute')
+    expect(await app.execute<string>('return document.querySelector("#historyList h3").textContent')).toBe('Heute')
     expect(await app.execute<string>('return document.getElementById("SecondaryNavTitle").textContent')).toBe('Chronik')
   })
 

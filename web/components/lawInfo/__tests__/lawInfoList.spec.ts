@@ -14,7 +14,7 @@ describe('law list', () => {
       props: { items: [law(2, 'GG', 'Grundgesetz', true), law(1, '', 'Ohne Kürzel')], currentItem: -1 },
       global: { plugins: [i18n], stubs: { RouterLink: { props: ['to'], template: '<a :href="to"><slot /></a>' } } },
     })
-    expect(wrapper.findAll('h5').map(h => h.text())).toEqual(['G', 'O'])
+    expect(wrapper.findAll('h3').map(h => h.text())).toEqual(['G', 'O'])
     const link = wrapper.find('#link_GG')
     expect([link.attributes('href'), link.attributes('aria-label'), link.text()]).toEqual(['/law/2', 'GG: Grundgesetz', 'GG - Grundgesetz'])
     expect(wrapper.find('#link_').text()).toBe('Ohne Kürzel')
