@@ -62,7 +62,7 @@ describe('splash page', () => {
     expect(replace).toHaveBeenCalledTimes(1)
   })
 
-  it('lists the error text cut at full stops and stays', async () => {
+  it('lists the error text cut at sentence ends and stays', async () => {
     const fake = new FakeTransport({ resource_info: stats })
     fake.handlers.db_err = () => {
       fake.emit('initErr', { message: 'x' })
@@ -71,7 +71,7 @@ describe('splash page', () => {
     const { wrapper, replace } = await mountSplash(fake)
     await flushPromises()
     expect(state(wrapper)).toContain('Es wurden Fehler gefunden. Bitte den Fehler und die Datenbank-Informationen mitgeben')
-    expect(wrapper.findAll('#splashState li').map((li) => li.text())).toEqual(['Failed to copy default', 'sqlite', ' Disk full'.trim()])
+    expect(wrapper.findAll('#splashState li').map((li) => li.text())).toEqual(['Failed to copy default.sqlite', 'Disk full'])
     expect(replace).not.toHaveBeenCalled()
   })
 
