@@ -8,7 +8,8 @@ import LawTextSectionRec from '../section/LawTextSectionRec'
 const cals = '<table><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/><thead><row><entry namest="a" nameend="b">Kopf</entry></row></thead>'
   + '<tbody><row><entry morerows="1">(1) eins (2) zwei</entry><entry>Liste<DL><DT>1.</DT><DD>x</DD></DL></entry></row></tbody></tgroup></table>'
 
-const afterFirstPaint = () => new Promise(done => requestAnimationFrame(() => setTimeout(done, 0))).then(() => nextTick())
+const frame = () => new Promise(done => requestAnimationFrame(done))
+const afterFirstPaint = () => frame().then(frame).then(() => new Promise(done => setTimeout(done, 0))).then(() => nextTick())
 
 /** The text a reader meets, without the skip buttons. */
 function shownText(element: Element): string {

@@ -23,3 +23,17 @@ export function pageCount(itemCount: number, size: number): number {
 export function pageOfPosition(position: number, size: number): number {
   return Math.ceil((position + 1) / size)
 }
+
+/** Items are never estimated below this height (pixels). */
+export const MIN_ITEM_SIZE = 32
+// Markup characters per pixel of height, from the official laws: about 6 for running text.
+const MARKUP_PER_PIXEL = 6
+
+/**
+ * The virtual scroller's estimate of an item's height before it is measured. From the length of
+ * its markup, so that a long first item is not taken for a short one, which would draw the
+ * twenty items after it only to drop them again once it has been measured.
+ */
+export function estimatedHeight(item: { content: string } | undefined): number {
+  return Math.max(MIN_ITEM_SIZE, Math.round((item?.content.length ?? 0) / MARKUP_PER_PIXEL))
+}

@@ -1,7 +1,7 @@
 import type { TableRow } from '@/utils/lawText'
 
 // About one screen of cells: enough to fill the first paint, few enough to draw at once.
-export const FIRST_PAINT_CELLS = 120
+export const FIRST_PAINT_CELLS = 60
 
 /** How many body rows to draw before the first paint: all of a small table, else about a screenful. */
 export function firstRows(body: TableRow[], cells = FIRST_PAINT_CELLS): number {
