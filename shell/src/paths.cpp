@@ -13,20 +13,27 @@ std::filesystem::path xdg(const char* var, const char* fallback_under_home) {
     return std::filesystem::path(home && *home ? home : "/tmp") / fallback_under_home;
 }
 
-std::filesystem::path program_dir() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path(ec);
-    return exe.parent_path();
-}
-
 }  // namespace
 
+std::filesystem::path resource_dir_for(const std::filesystem::path& program) {
+    std::error_code ec;
+    const auto dir = program.parent_path();
+    // A build tree (or a copy of one) keeps the resources beside the program.
+    if (std::filesystem::is_directory(dir / "resources", ec)) return dir;
+    // Installed: <prefix>/bin/<name> finds <prefix>/share/<name>/resources.
+    auto shared = dir.parent_path() / "share" / program.filename();
+    if (dir.filename() == "bin" && std::filesystem::is_directory(shared / "resources", ec)) return shared;
+    return dir;
+}
+
 path_resolver path_resolver::for_identifier(const std::string& identifier) {
+    std::error_code ec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) program = std::filesystem::current_path(ec) / "program";
     return path_resolver(xdg("XDG_DATA_HOME", ".local/share") / identifier,
                          xdg("XDG_CONFIG_HOME", ".config") / identifier,
                          xdg("XDG_CACHE_HOME", ".cache") / identifier,
-                         xdg("XDG_STATE_HOME", ".local/state") / identifier / "logs", program_dir());
+                         xdg("XDG_STATE_HOME", ".local/state") / identifier / "logs", resource_dir_for(program));
 }
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 #include "shell/plugins.hpp"
 #include "support/https_server.hpp"
 #include "support/minisign.hpp"
+#include "support/restricted.hpp"
 
 namespace {
 
@@ -42,11 +43,14 @@ public:
     }
     shell::path_resolver paths(const std::string&) const override { return {dir, dir, dir, dir, dir}; }
 
-    /// Calls `name` and runs the loop until it is answered.
-    std::pair<bool, std::string> call(std::string_view name, const json& args) {
-        std::optional<std::pair<bool, std::string>> out;
-        shell::responder respond([&](std::string t) { out = {true, t}; }, [&](json v) { out = {false, v.dump()}; });
+    using answer = std::optional<std::pair<bool, std::string>>;
+    /// Calls `name`; `out` is filled when it is answered.
+    void send(std::string_view name, const json& args, answer& out) {
+        shell::responder respond([&out](std::string t) { out = {true, t}; }, [&out](json v) { out = {false, v.dump()}; });
         core->on_invoke("main", "quendal://localhost/", name, shell::invoke_payload{args}, respond);
+    }
+    /// Runs the loop until `out` is answered.
+    std::pair<bool, std::string> wait(answer& out) {
         while (!out) {
             std::unique_lock lock(m_mutex);
             if (!m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return !m_tasks.empty(); })) break;
@@ -57,6 +61,12 @@ public:
         }
         return out.value_or(std::pair{false, std::string("no answer")});
     }
+    /// Calls `name` and runs the loop until it is answered.
+    std::pair<bool, std::string> call(std::string_view name, const json& args) {
+        answer out;
+        send(name, args, out);
+        return wait(out);
+    }
 
 private:
     std::mutex m_mutex;
@@ -64,27 +74,49 @@ private:
     std::deque<std::function<void()>> m_tasks;
 };
 
+using events = std::vector<std::pair<std::string, std::string>>;
+
+/// Runs `script` in an app whose updater asks `endpoint` and installs to `installed`; answers
+/// the events emitted meanwhile.
+events run_updater_app(const shell_test::https_server& server, const std::string& endpoint, const std::string& pubkey,
+                       const fs::path& installed, const std::function<void(loop_backend&)>& script) {
+    auto ctx = context::build_application_context();
+    ctx.config.plugins["updater"]["endpoints"] = json::array({endpoint});
+    ctx.config.plugins["updater"]["pubkey"] = pubkey;
+    auto be = std::make_unique<loop_backend>();
+    be->dir = server.root() / "data";
+    be->script = script;
+    auto* loop = be.get();
+    shell::builder builder;
+    builder.plugin(shell::plugins::updater({server.ca_file().string(), installed}));
+    auto app = builder.build(std::move(ctx), std::move(be));
+    if (!app) return {{"build failed", app.err()}};
+    app.value()->run();
+    return loop->events;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+json release_for(const std::string& url, const std::string& signature) {
+    return {{"version", "0.3.0"}, {"notes", "Neu"}, {"pub_date", "2026-02-01T00:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}},
+                           {"linux-aarch64", {{"url", url}, {"signature", signature}}}}}};
+}
+
 TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
     auto root = shell_test::temp_dir("updater-plugin");
     shell_test::https_server server(root);
     shell_test::minisign_key key;
     const std::string package(200'000, 'q');
     std::ofstream(root / "quendal.bin", std::ios::binary) << package;
-    json release{{"version", "0.3.0"}, {"notes", "Neu"}, {"pub_date", "2026-02-01T00:00:00Z"},
-                 {"platforms", {{"linux-x86_64", {{"url", server.url("/quendal.bin")}, {"signature", key.sign(package)}}},
-                                {"linux-aarch64", {{"url", server.url("/quendal.bin")}, {"signature", key.sign(package)}}}}}};
-    std::ofstream(root / "versions.json") << release.dump();
-
-    auto ctx = context::build_application_context();
-    ctx.config.plugins["updater"]["endpoints"] = json::array({server.url("/versions.json")});
-    ctx.config.plugins["updater"]["pubkey"] = key.pubkey();
-    auto be = std::make_unique<loop_backend>();
-    auto* loop = be.get();
-    loop->dir = root / "data";
+    std::ofstream(root / "versions.json") << release_for(server.url("/quendal.bin"), key.sign(package)).dump();
     const fs::path installed = root / "bin" / "quendal";
     fs::create_directories(installed.parent_path());
     std::ofstream(installed) << "old";
-    loop->script = [&](loop_backend& b) {
+    auto emitted = run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
         auto [ok, found] = b.call("plugin:updater|check", json::object());
         ASSERT_TRUE(ok) << found;
         auto update = json::parse(found);
@@ -92,30 +124,90 @@ TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
         EXPECT_EQ(update["version"], "0.3.0");
         EXPECT_EQ(update["date"], "2026-02-01T00:00:00Z");
         EXPECT_EQ(update["body"], "Neu");
+        EXPECT_EQ(update["installable"], true);
         auto [installed_ok, text] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
         EXPECT_TRUE(installed_ok) << text;
         EXPECT_EQ(text, "null");
         auto [stale, why] = b.call("plugin:updater|download_and_install", {{"rid", 99}});
         EXPECT_FALSE(stale);
         EXPECT_EQ(why, R"("no update with id 99")");
-    };
-    shell::builder builder;
-    builder.plugin(shell::plugins::updater({server.ca_file().string(), installed}));
-    auto app = builder.build(std::move(ctx), std::move(be));
-    ASSERT_TRUE(app);
-    app.value()->run();
+    });
 
-    std::ifstream in(installed, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), package);
-    ASSERT_GE(loop->events.size(), 3u);
-    for (const auto& [name, _] : loop->events) EXPECT_EQ(name, "updater://progress");
-    EXPECT_EQ(loop->events.front().second, R"({"data":{"contentLength":200000},"event":"Started"})");
-    EXPECT_EQ(loop->events.back().second, R"({"event":"Finished"})");
+    EXPECT_EQ(slurp(installed), package);
+    ASSERT_GE(emitted.size(), 3u);
+    for (const auto& [name, _] : emitted) EXPECT_EQ(name, "updater://progress");
+    EXPECT_EQ(emitted.front().second, R"({"data":{"contentLength":200000},"event":"Started"})");
+    EXPECT_EQ(emitted.back().second, R"({"event":"Finished"})");
     std::size_t sum = 0;
-    for (std::size_t i = 1; i + 1 < loop->events.size(); ++i) {
-        sum += json::parse(loop->events[i].second)["data"]["chunkLength"].get<std::size_t>();
+    for (std::size_t i = 1; i + 1 < emitted.size(); ++i) {
+        sum += json::parse(emitted[i].second)["data"]["chunkLength"].get<std::size_t>();
     }
     EXPECT_EQ(sum, package.size());
+    fs::remove_all(root);
+}
+
+TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
+    auto root = shell_test::temp_dir("updater-busy");
+    shell_test::https_server server(root);
+    shell_test::minisign_key key;
+    const std::string package(50'000, 'b');
+    std::ofstream(root / "quendal.bin", std::ios::binary) << package;
+    // No length announced: the page shows no progress bar, so the shell must hold the line.
+    std::ofstream(root / "versions.json") << release_for(server.url("/slow/unannounced/quendal.bin"), key.sign(package)).dump();
+    const fs::path installed = root / "bin" / "quendal";
+    fs::create_directories(installed.parent_path());
+    std::ofstream(installed) << "old";
+    run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
+        auto rid = json::parse(b.call("plugin:updater|check", json::object()).second)["rid"];
+        loop_backend::answer first;
+        b.send("plugin:updater|download_and_install", {{"rid", rid}}, first);
+        auto [second_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", rid}});
+        EXPECT_FALSE(second_ok);
+        EXPECT_EQ(why, R"("an update is already being downloaded")");
+        EXPECT_EQ(b.wait(first), (std::pair<bool, std::string>{true, "null"}));
+        // Once it has ended, another may start.
+        EXPECT_TRUE(b.call("plugin:updater|download_and_install", {{"rid", rid}}).first);
+    });
+    EXPECT_EQ(slurp(installed), package);
+    fs::remove_all(root);
+}
+
+TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotReplace) {
+    auto root = shell_test::temp_dir("updater-system");
+    fs::permissions(root, fs::perms::all);
+    shell_test::https_server server(root);
+    shell_test::minisign_key key;
+    const std::string package(1000, 's');
+    std::ofstream(root / "quendal.bin", std::ios::binary) << package;
+    std::ofstream(root / "versions.json") << release_for(server.url("/quendal.bin"), key.sign(package)).dump();
+    const fs::path installed = root / "usr" / "bin" / "quendal";
+    fs::create_directories(installed.parent_path());
+    std::ofstream(installed) << "system program";
+    // Root writes past permission bits: as root the folder is mounted read-only instead.
+    const bool as_root = ::geteuid() == 0;
+    if (!as_root) fs::permissions(installed.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    auto failure = shell_test::run_restricted(
+        as_root ? shell_test::restriction::read_only_mount : shell_test::restriction::other_user,
+        installed.parent_path(), [&] {
+            std::string out = "the app did not run";
+            auto emitted = run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
+                out.clear();
+                auto [ok, found] = b.call("plugin:updater|check", json::object());
+                auto update = json::parse(found);
+                if (!ok || update["version"] != "0.3.0" || update["installable"] != false) out += "check: " + found + "; ";
+                auto [installed_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
+                if (installed_ok || why.find("come through the system's package manager") == std::string::npos) {
+                    out += "download: " + why + "; ";
+                }
+            });
+            if (!emitted.empty()) out += "events were emitted: " + emitted.front().first + "; ";
+            return out;
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(slurp(installed), "system program");
+    EXPECT_EQ(slurp(root / "requested.log"), "/versions.json\n") << "the package is never requested";
+    EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
+    fs::permissions(installed.parent_path(), fs::perms::all);
     fs::remove_all(root);
 }
 

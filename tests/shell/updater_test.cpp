@@ -6,6 +6,7 @@
 #include "shell/updater.hpp"
 #include "support/https_server.hpp"
 #include "support/minisign.hpp"
+#include "support/restricted.hpp"
 
 namespace {
 
@@ -127,6 +128,105 @@ TEST_F(Updater, InstallsOnlyAPackageWhoseSignatureVerifies) {
         EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1)
             << r.name << ": no temporary file left behind";
     }
+}
+
+TEST_F(Updater, RefusesAPackageAboveTheSizeCapBeforeKeepingAByte) {
+    const std::string package(2000, 'p');
+    write(root / "big/quendal", package);
+    const fs::path installed = root / "installed" / "quendal";
+    struct row { std::string name, url; std::uint64_t cap; std::string error; bool chunks; };
+    const std::vector<row> rows = {
+        // The default cap against a terabyte announced by a host that sends far less.
+        {"announced far above the default cap", "/announce/1099511627776/big/quendal", 1ull << 30,
+         "1099511627776 bytes announced, at most 1073741824 allowed", false},
+        {"announced above a small cap", "/big/quendal", 1000, "2000 bytes announced, at most 1000 allowed", false},
+        // Without an announced length the cap ends the transfer as it is reached.
+        {"unannounced", "/unannounced/big/quendal", 1000, "is too large (more than 1000 bytes)", true},
+    };
+    for (const auto& r : rows) {
+        write(installed, "old program");
+        settings.install_path = installed;
+        settings.max_package_bytes = r.cap;
+        std::size_t chunks = 0;
+        bool started = false;
+        up::progress p{[&](std::optional<std::uint64_t>) { started = true; }, [&](std::size_t n) { chunks += n; }, {}};
+        auto done = up::apply(settings, {"0.3.0", "", "", server->url(r.url), key.sign(package)}, p);
+        ASSERT_FALSE(done) << r.name;
+        EXPECT_NE(done.err().find(r.error), std::string::npos) << r.name << ": " << done.err();
+        EXPECT_EQ(started || chunks > 0, r.chunks) << r.name;
+        EXPECT_LE(chunks, r.cap) << r.name;
+        EXPECT_EQ(slurp(installed), "old program") << r.name;
+    }
+    settings.max_package_bytes = package.size();
+    write(installed, "old program");
+    EXPECT_TRUE(up::apply(settings, {"0.3.0", "", "", server->url("/big/quendal"), key.sign(package)}, {}));
+    EXPECT_EQ(slurp(installed), package) << "a package of exactly the cap is taken";
+}
+
+// The host's 404 page has a body: it is not the package and must not show as its progress.
+TEST_F(Updater, ReportsNoProgressForAnErrorPage) {
+    const fs::path installed = root / "installed" / "quendal";
+    write(installed, "old program");
+    settings.install_path = installed;
+    bool notified = false;
+    up::progress p{[&](std::optional<std::uint64_t>) { notified = true; }, [&](std::size_t) { notified = true; }, [&] { notified = true; }};
+    auto done = up::apply(settings, {"0.3.0", "", "", server->url("/missing/quendal"), key.sign("x")}, p);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.err(), "Download request failed with status: 404");
+    EXPECT_FALSE(notified);
+}
+
+// The rename needs the file and its folder writable by the user; root is refused by a read-only mount.
+TEST(UpdaterInstallTarget, RefusesAProgramFileTheUserCannotReplace) {
+    const auto root = shell_test::temp_dir("replaceable");
+    fs::permissions(root, fs::perms::all);  // "nobody" must reach the rows' folders
+    const bool as_root = ::geteuid() == 0;
+    const auto mode755 = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+    const auto no_write = ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    // The restricted user's own (as root: given to "nobody") or not (root's; run without root: read-only).
+    auto own = [&](const fs::path& p, bool ours, fs::perms mode) {
+        if (as_root && ours && ::chown(p.c_str(), shell_test::nobody, shell_test::nobody) != 0) throw std::runtime_error("chown");
+        fs::permissions(p, as_root || ours ? mode : mode & no_write);
+    };
+    using shell_test::restriction;
+    struct row { std::string name; restriction how; bool dir_ours, file_ours; fs::perms dir_mode, file_mode; bool allowed, needs_root; };
+    const auto sticky = fs::perms::all | fs::perms::sticky_bit;
+    const std::vector<row> rows = {
+        {"a user's own install", restriction::other_user, true, true, mode755, mode755, true, false},
+        {"a system install", restriction::other_user, false, false, mode755, mode755, false, false},
+        {"own file in a system folder", restriction::other_user, false, true, mode755, mode755, false, false},
+        {"system file in the user's folder", restriction::other_user, true, false, mode755, mode755, false, false},
+        // Writable by all, but only its owner may rename over it in a sticky folder.
+        {"someone else's file in a sticky folder", restriction::other_user, false, false, sticky, fs::perms::all, false, true},
+        {"a read-only mount, even for root", restriction::read_only_mount, true, true, mode755, mode755, false, true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (r.needs_root && !as_root) continue;
+        const auto dir = root / ("row" + std::to_string(i));
+        const auto program = dir / "quendal";
+        write(program, "program");
+        own(program, r.file_ours, r.file_mode);
+        own(dir, r.dir_ours, r.dir_mode);
+        auto failure = shell_test::run_restricted(r.how, dir, [&]() -> std::string {
+            auto ok = up::replaceable(program);
+            if (ok.ok() != r.allowed) return ok ? "allowed" : "refused: " + ok.err();
+            if (r.allowed) return {};
+            if (ok.err().find("system's package manager") == std::string::npos) return "unclear refusal: " + ok.err();
+            // Refused before any request: the address would not answer anyway.
+            up::settings s;
+            s.install_path = program;
+            auto applied = up::apply(s, {"0.3.0", "", "", "https://127.0.0.1:9/p", ""}, {});
+            if (applied || applied.err() != ok.err()) return "apply went on: " + (applied ? "" : applied.err());
+            return {};
+        });
+        EXPECT_EQ(failure, "") << r.name;
+        EXPECT_EQ(slurp(program), "program") << r.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << r.name;
+        fs::permissions(dir, fs::perms::all);
+    }
+    fs::remove_all(root);
 }
 
 TEST(UpdaterVersions, ComparesSemanticVersions) {

@@ -5,6 +5,11 @@
 
 namespace shell {
 
+/// The resource directory of `program`: its own directory when a `resources` folder lies
+/// beside it (a build tree), else `<prefix>/share/<program name>` for `<prefix>/bin/<name>`
+/// when that holds `resources` (an installed program), else its own directory.
+std::filesystem::path resource_dir_for(const std::filesystem::path& program);
+
 class path_resolver {
 public:
     path_resolver(std::filesystem::path app_data, std::filesystem::path app_config,
@@ -15,7 +20,7 @@ public:
           m_resource(std::move(resource)) {}
 
     /// Directories for `identifier` under the XDG base directories; the resource
-    /// directory is the installed program's own directory.
+    /// directory is the one `resource_dir_for` finds for the running program.
     static path_resolver for_identifier(const std::string& identifier);
 
     [[nodiscard]] const std::filesystem::path& app_data_dir() const { return m_app_data; }

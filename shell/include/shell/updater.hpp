@@ -21,6 +21,7 @@ struct settings {
     long timeout_ms = 30'000;        // per request of the check
     std::string ca_file;             // extra trust anchors (tests); empty: the system's
     std::filesystem::path install_path;  // empty: the running program
+    std::uint64_t max_package_bytes = 1ull << 30;
 };
 
 /// The updater settings from the application context's plugin section.
@@ -56,11 +57,16 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
 result<void> verify_signature(std::string_view pubkey_b64, std::string_view signature_b64,
                               std::span<const std::uint8_t> data);
 
+/// Whether this user may replace `target` in one rename: the file and its directory must be
+/// writable (a system-wide install is not, and is updated by the system's package manager).
+result<void> replaceable(const std::filesystem::path& target);
+
 /// Replaces `target` with `package` in one rename, keeping it executable.
 result<void> install(std::span<const std::uint8_t> package, const std::filesystem::path& target);
 
 /// Downloads the release's package, verifies it and installs it at `s.install_path`;
-/// nothing is installed unless the signature verifies.
+/// nothing is installed unless the signature verifies, and nothing is downloaded when the
+/// program file is not `replaceable`.
 result<void> apply(const settings& s, const release& rel, const progress& p);
 
 }  // namespace shell::updater

@@ -66,6 +66,8 @@ private:
                 json out{{"rid", rid}, {"currentVersion", s.current_version}, {"version", rel.version}};
                 if (!rel.pub_date.empty()) out["date"] = rel.pub_date;
                 if (!rel.notes.empty()) out["body"] = rel.notes;
+                // A program file this user cannot replace is updated by the system's package manager.
+                out["installable"] = updater::replaceable(s.install_path).ok();
                 m_releases.emplace(rid, rel);
                 respond.resolve(out.dump());
             });
@@ -79,10 +81,20 @@ private:
             r.respond.reject("no update with id " + std::to_string(rid));
             return;
         }
+        if (m_downloading) {
+            r.respond.reject("an update is already being downloaded");
+            return;
+        }
         auto s = settings_for(r);
+        // Refused before the download starts, so that nothing is fetched or written.
+        if (auto ok = updater::replaceable(s.install_path); !ok) {
+            r.respond.reject(ok.err());
+            return;
+        }
+        m_downloading = true;
         app_handle* app = &r.app;
         responder respond = r.respond;  // answered later, on the main thread
-        start([s, rel = it->second, app, respond]() mutable {
+        start([this, s, rel = it->second, app, respond]() mutable {
             auto progress = [app](json payload) {
                 app->post([app, text = payload.dump()] { app->emit("updater://progress", text); });
             };
@@ -95,7 +107,8 @@ private:
             p.chunk = [&](std::size_t n) { progress({{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
             p.finished = [&] { progress({{"event", "Finished"}}); };
             auto outcome = updater::apply(s, rel, p);
-            app->post([respond, outcome]() mutable {
+            app->post([this, respond, outcome]() mutable {
+                m_downloading = false;
                 if (outcome) respond.resolve("null");
                 else respond.reject(outcome.err());
             });
@@ -105,6 +118,7 @@ private:
     updater_overrides m_overrides;
     std::map<std::uint64_t, updater::release> m_releases;
     std::uint64_t m_next = 0;
+    bool m_downloading = false;  // main thread only
     struct worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -158,7 +158,7 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
     req.url = url;
     req.timeout_ms = 0;
     req.ca_file = s.ca_file;
-    req.max_bytes = 1ull << 30;
+    req.max_bytes = s.max_package_bytes;
     bool started = false;
     req.on_start = [&](std::optional<std::uint64_t> length) {
         started = true;

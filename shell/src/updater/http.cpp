@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace shell::http {
 
@@ -14,17 +17,58 @@ struct transfer {
     response* res;
     CURL* curl;
     bool started = false;
+    bool report = true;  // progress only for a successful answer, not for an error page
     bool too_large = false;
+    std::optional<std::uint64_t> announced;  // Content-Length of the latest answer
 };
+
+std::string too_large_text(const request& r, std::optional<std::uint64_t> announced) {
+    const auto limit = std::to_string(r.max_bytes);
+    if (announced && *announced > r.max_bytes) {
+        return "the answer from " + r.url + " is too large (" + std::to_string(*announced) +
+               " bytes announced, at most " + limit + " allowed)";
+    }
+    return "the answer from " + r.url + " is too large (more than " + limit + " bytes)";
+}
+
+// Refuses an announced length above the limit once the headers are in, before any byte is kept.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<transfer*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) t.announced.reset();  // a new answer, e.g. after a redirect
+    constexpr std::string_view key = "content-length:";
+    if (line.size() > key.size() && std::equal(key.begin(), key.end(), line.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        std::uint64_t v = 0;
+        bool digits = false;
+        for (char c : line.substr(key.size())) {
+            if (c == ' ' || c == '\t') continue;
+            if (c < '0' || c > '9') break;
+            digits = true;
+            v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (digits) t.announced = v;
+        if (digits && v > t.req->max_bytes) {
+            t.too_large = true;
+            return 0;  // ends the transfer
+        }
+    }
+    return n;
+}
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<transfer*>(user);
     std::size_t n = size * count;
     if (!t.started) {
         t.started = true;
-        if (t.req->on_start) {
-            curl_off_t length = -1;
-            curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        long status = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+        t.report = status >= 200 && status < 300;
+        if (t.report && t.req->on_start) {
             t.req->on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
                                         : std::nullopt);
         }
@@ -34,7 +78,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
         return 0;  // ends the transfer
     }
     t.res->body.insert(t.res->body.end(), data, data + n);
-    if (t.req->on_chunk) t.req->on_chunk(n);
+    if (t.report && t.req->on_chunk) t.req->on_chunk(n);
     return n;
 }
 
@@ -46,7 +90,7 @@ result<response> perform(const request& r) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return error{"cannot start an HTTP request"};
     response res;
-    transfer t{&r, &res, curl.get()};
+    transfer t{&r, &res, curl.get(), false, true, false, std::nullopt};
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
     for (const auto& h : r.headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
     CURL* c = curl.get();
@@ -68,10 +112,12 @@ result<response> perform(const request& r) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.body.data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
     }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     CURLcode rc = curl_easy_perform(c);
-    if (t.too_large) return error{"the answer from " + r.url + " is too large"};
+    if (t.too_large) return error{too_large_text(r, t.announced)};
     if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + r.url + ")"};
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &res.status);
     return res;

@@ -6,12 +6,17 @@ Prints the port, then serves files under ROOT. Special paths:
   /status/NNN          answers with that status and no body
   /redirect-http/PATH  redirects to http://127.0.0.1/PATH
   /truncated/FILE      announces more bytes than FILE has, then closes
+  /announce/N/FILE     announces N bytes, sends FILE, then closes
+  /unannounced/FILE    sends FILE without a length, then closes
+  /slow/FILE           sends FILE in ten pieces, 100 ms apart
+Every GET path is appended (one a line) to ROOT/requested.log.
 Every POST is appended (one line per request, path and body) to ROOT/received.log.
 """
 import http.server
 import os
 import ssl
 import sys
+import time
 
 root, cert, key = sys.argv[1:4]
 
@@ -24,6 +29,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?")[0]
+        with open(os.path.join(root, "requested.log"), "a") as f:
+            f.write(path + "\n")
         if path.startswith("/status/"):
             self.send_response(int(path[len("/status/"):]))
             self.send_header("Content-Length", "0")
@@ -35,22 +42,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        truncated = path.startswith("/truncated/")
-        if truncated:
-            path = "/" + path[len("/truncated/"):]
+        # The prefixes combine, e.g. /slow/unannounced/FILE.
+        truncated = unannounced = slow = False
+        announced = None
+        while True:
+            head, _, rest = path[1:].partition("/")
+            if head == "truncated":
+                truncated = True
+            elif head == "unannounced":
+                unannounced = True
+            elif head == "slow":
+                slow = True
+            elif head == "announce":
+                announced, _, rest = rest.partition("/")
+            else:
+                break
+            path = "/" + rest
         file = os.path.normpath(os.path.join(root, path.lstrip("/")))
         if not file.startswith(os.path.abspath(root)) or not os.path.isfile(file):
+            page = b"<h1>Not Found</h1>\n"
             self.send_response(404)
-            self.send_header("Content-Length", "0")
+            self.send_header("Content-Length", str(len(page)))
             self.end_headers()
+            self.wfile.write(page)
             return
         with open(file, "rb") as f:
             body = f.read()
         self.send_response(200)
-        self.send_header("Content-Length", str(len(body) + (100 if truncated else 0)))
+        if announced is not None:
+            self.send_header("Content-Length", announced)
+        elif not unannounced:
+            self.send_header("Content-Length", str(len(body) + (100 if truncated else 0)))
         self.end_headers()
-        self.wfile.write(body)
-        if truncated:
+        try:
+            piece = max(1, -(-len(body) // 10)) if slow else max(1, len(body))
+            for at in range(0, len(body), piece):
+                self.wfile.write(body[at:at + piece])
+                if slow:
+                    self.wfile.flush()
+                    time.sleep(0.1)
+        except OSError:
+            pass  # the client gave up, as it should on a refused answer
+        if truncated or announced is not None or unannounced:
             self.close_connection = True
 
     def do_POST(self):
