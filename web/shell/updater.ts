@@ -12,6 +12,8 @@ interface UpdateMetadata {
   version: string
   date?: string
   body?: string
+  /** False where this user cannot replace the program file: the system's package manager updates it. */
+  installable?: boolean
 }
 
 export class Update {
@@ -19,6 +21,7 @@ export class Update {
   readonly currentVersion: string
   readonly date?: string
   readonly body?: string
+  readonly installable: boolean
   private readonly rid: number
 
   constructor(meta: UpdateMetadata) {
@@ -27,6 +30,7 @@ export class Update {
     this.currentVersion = meta.currentVersion
     this.date = meta.date
     this.body = meta.body
+    this.installable = meta.installable !== false
   }
 
   /** Downloads the signed package and installs it; progress goes to `onEvent`. */

@@ -13,6 +13,7 @@ const release = { rid: 7, currentVersion: '0.2.22', version: '0.3.0', date: '202
 let fake: FakeTransport
 let wrapper: VueWrapper | undefined
 beforeEach(() => {
+  vi.mocked(reportHandled).mockClear()
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
   fake = new FakeTransport({
@@ -78,7 +79,9 @@ describe('update card', () => {
 
 describe('doUpdate', () => {
   let finishInstall: () => void
+  let failInstall: (() => void) | undefined
   beforeEach(() => {
+    failInstall = undefined
     fake.handlers['plugin:updater|check'] = () => release
     fake.handlers['plugin:updater|download_and_install'] = () => new Promise((resolve) => { finishInstall = () => resolve(null) })
   })
@@ -104,7 +107,7 @@ describe('doUpdate', () => {
     expect(fake.callsOf('plugin:process|restart')).toHaveLength(1)
   })
 
-  it('keeps both buttons while a download announces no length', async () => {
+  it('keeps both buttons while a download announces no length, but starts no second one', async () => {
     wrapper = await mountCard(LandingUpdate)
     buttonByText('Update', dialog()!).click()
     await settle()
@@ -112,10 +115,55 @@ describe('doUpdate', () => {
     send({ event: 'Progress', data: { chunkLength: 500 } })
     await settle()
     expect(document.querySelector('[role="progressbar"]')).toBeNull()
-    expect(buttonByText('Update', dialog()!).disabled).toBe(false)
+    const update = buttonByText('Update', dialog()!)
+    expect(update.disabled).toBe(true)
+    update.click()
+    await settle()
+    expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(1)
     buttonByText('Abbrechen', dialog()!).click()
     await settle()
     expect(dialog()).toBeNull()
+  })
+
+  // A failure after the bar reached 100 % must not look like a finished update.
+  it.each([
+    ['the signature check', 'signature verification failed', true],
+    ['the download', 'Download request failed with status: 404', false],
+    ['the fresh check', 'Could not fetch a valid release JSON from the remote', false],
+  ])('shows in the dialog that the update failed in %s, with the reason', async (step, reason, afterDownload) => {
+    wrapper = await mountCard(LandingUpdate)
+    if (step === 'the fresh check') fake.handlers['plugin:updater|check'] = () => { throw new Error(reason) }
+    else fake.handlers['plugin:updater|download_and_install'] = () => new Promise((_, reject) => { failInstall = () => reject(new Error(reason)) })
+    buttonByText('Update', dialog()!).click()
+    await settle()
+    if (afterDownload) {
+      send({ event: 'Started', data: { contentLength: 1000 } })
+      send({ event: 'Progress', data: { chunkLength: 1000 } })
+      send({ event: 'Finished' })
+      await settle()
+      expect(document.querySelector('[role="progressbar"]')?.getAttribute('aria-valuenow')).toBe('100')
+    }
+    failInstall?.()
+    await settle()
+    const alert = dialog()!.querySelector('[role="alert"]')
+    expect(alert?.textContent?.trim()).toBe(`Das Update ist fehlgeschlagen: ${reason}`)
+    expect(document.activeElement).toBe(alert)
+    expect(document.querySelector('[role="progressbar"]')).toBeNull()
+    expect(fake.callsOf('plugin:process|restart')).toHaveLength(0)
+    expect(reportHandled).toHaveBeenCalled()
+    // The user may try again.
+    expect(buttonByText('Update', dialog()!).disabled).toBe(false)
+  })
+
+  it('says that the system\'s package manager updates a program the user cannot replace, and downloads nothing', async () => {
+    fake.handlers['plugin:updater|check'] = () => ({ ...release, installable: false })
+    wrapper = await mountCard(LandingUpdate)
+    const note = 'Diese Installation wird über die Paketverwaltung des Systems aktualisiert.'
+    expect(wrapper.text()).toContain(note)
+    expect(dialog()?.textContent).toContain(note)
+    expect(dialog()?.textContent).toContain('Neue Version ist: 0.3.0')
+    expect([...dialog()!.querySelectorAll('button')].map((b) => b.textContent?.trim())).toEqual(['Abbrechen'])
+    expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(0)
   })
 
   it('does nothing when the fresh check finds no update', async () => {

@@ -27,3 +27,10 @@ export function waitAtMost(work: Promise<unknown>, ms: number): Promise<void> {
     })
   })
 }
+
+/** The reason of a failed update as the dialog shows it: the native text, or the error's message. */
+export function failureText(error: unknown): string {
+  if (error instanceof Error) return error.message
+  if (typeof error === 'string' && error !== '') return error
+  return 'unbekannter Fehler'
+}
