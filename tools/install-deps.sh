@@ -7,6 +7,7 @@ pkgs=(
   libcurl4-openssl-dev libwebkit2gtk-4.1-dev libgtk-3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 openssl imagemagick python3
+  desktop-file-utils appstream dpkg-dev
 
 )
 missing=()

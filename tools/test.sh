@@ -14,6 +14,9 @@ laws=()
 tools/build.sh build -DQUENDAL_AUTOMATION=ON "${laws[@]}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+step "package: install into a temporary prefix, desktop entry, metainfo, .deb"
+tools/package-test.sh build
+
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 tools/build.sh build-asan -DQUENDAL_SANITIZE=ON -DQUENDAL_WITH_WINDOW=OFF -DQUENDAL_BUILD_WEB=OFF \
   -DQUENDAL_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
