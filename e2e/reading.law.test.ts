@@ -15,6 +15,9 @@ const gkg = laws
   .sort((a, b) => a.subdivisions.length - b.subdivisions.length)[0]
 if (!gkg) console.warn('reading tests skipped: build the resource database with -DQUENDAL_LAWS_DIR=<shared>/laws/gii')
 const rows = gkg?.subdivisions ?? []
+const tableRows = (content: string) => (content.match(/<row[\s>]/g) ?? []).length
+// The law that opens on the largest table (the criminal code's overview).
+const bigTable = [...laws].sort((a, b) => tableRows(b.subdivisions[0]?.content ?? '') - tableRows(a.subdivisions[0]?.content ?? ''))[0]
 
 /** A word that several subdivisions of the law share, to search for. */
 function frequentWord(): string {
@@ -48,11 +51,19 @@ const listState = (app: App) =>
     return { items: list.querySelectorAll('li[id]').length, pager: pager ? pager.textContent.trim() : null,
              virtual: !!list.querySelector('ul[style*="height"]') }`)
 
-async function openLaw(app: App) {
+/** Opens the table of contents, its disclosures down to the leaf, and follows the leaf. */
+async function followTocEntry(app: App, leaf: SubdivisionRow, chain: SubdivisionRow[]) {
+  await app.click(await app.find('#TableOfContentsButton'))
+  await app.waitFor('document.getElementById("TableOfContents").getAttribute("aria-label") === "Inhaltsverzeichnis aktuell geöffnet"')
+  for (const parent of chain) await clickText(app, '#TableOfContents button', tocText(parent))
+  await clickText(app, '#TableOfContents li[tabindex="0"]', tocText(leaf))
+}
+
+async function openLaw(app: App, law = gkg) {
   await goTo(app, '/laws')
-  await app.waitFor(`!!document.getElementById('link_${gkg.abbr}')`)
-  await app.click(await app.find(`#link_${gkg.abbr}`))
-  await app.waitFor(`location.pathname === '/law/${gkg.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
+  await app.waitFor(`!!document.getElementById('link_${law.abbr}')`)
+  await app.click(await app.find(`#link_${law.abbr}`))
+  await app.waitFor(`location.pathname === '/law/${law.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
 }
 
 describe.skipIf(!gkg)('reading a law in the window', () => {
@@ -124,6 +135,30 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
     )
   })
 
+  it.each([
+    ['pages of 25', { virtual: false, limit: '25' }],
+    ['all items', { virtual: false, limit: 'vollständig' }],
+    ['the virtual scroller', { virtual: true, limit: '25' }],
+  ])('follows the same table-of-contents entry again and again in %s, focusing its subdivision each time', async (_, mode) => {
+    await chooseListMode(app, mode)
+    await openLaw(app)
+    const { leaf, chain } = laterLeaf()
+    const inView = `(() => { const e = document.getElementById('${leaf.id}'); if (!e) return false
+      const r = e.getBoundingClientRect(); return r.top < innerHeight && r.bottom > 0 })()`
+    for (const round of ['first', 'again', 'after reopening the law']) {
+      if (round === 'after reopening the law') await openLaw(app)
+      await followTocEntry(app, leaf, chain)
+      await app.waitFor(`document.activeElement?.id === '${leaf.id}' && ${inView}`, 5_000).catch(() => {
+        throw new Error(`${round}: the subdivision is not focused in view`)
+      })
+      // Away from the subdivision: back to the first page or the top, focus on the list.
+      if (mode.limit === '25' && !mode.virtual) await clickText(app, '#LawTextList button', 'Zurück')
+      await app.execute(`document.querySelectorAll('#LawTextList, #LawTextList div').forEach((e) => { e.scrollTop = 0 })
+        document.getElementById('main')?.scrollTo?.(0, 0); scrollTo(0, 0); document.getElementById('LawTextList').focus()`)
+      await app.waitFor(`document.activeElement?.id === 'LawTextList' && !${inView}`)
+    }
+  })
+
   it('searches the law as the user types and steps through the hits', async () => {
     await chooseListMode(app, { virtual: false, limit: '25' })
     await openLaw(app)
@@ -150,6 +185,21 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
     await app.keys(['Enter'])
     const firstHit = rows.find((r) => heading(r) === first)!
     await app.waitFor(`document.activeElement?.id === '${firstHit.id}'`)
+  })
+
+  it('draws the whole of a large first table in the virtual scroller, its skip buttons and axe reaching all of it', async () => {
+    await chooseListMode(app, { virtual: true, limit: '25' })
+    await openLaw(app, bigTable)
+    const first = bigTable.subdivisions[0]
+    expect(tableRows(first.content)).toBeGreaterThan(300)
+    await app.waitFor(`document.getElementById('${first.id}')?.querySelectorAll('tr').length === ${tableRows(first.content)}
+      && !document.querySelector('#LawTextList [aria-busy]')`, 10_000)
+    const before = await app.execute<string>(`return document.getElementById('${first.id}').querySelector('[id^=before_table_]').id`)
+    const after = before.replace('before_', 'after_')
+    await app.execute(`document.getElementById('${before}').focus()`)
+    await app.keys(['Enter'])
+    await app.waitFor(`document.activeElement?.id === '${after}'`)
+    expect(await axeViolations(app, axe)).toEqual([])
   })
 
   it('skips a table with its buttons in both directions', async () => {
