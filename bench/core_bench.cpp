@@ -82,6 +82,8 @@ void register_all(headless_backend& h, const fs::path& root) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The figures belong to this engine build: the one linked into the program.
+    benchmark::AddCustomContext("sqlite_version", sqlite3_libversion());
     const char* dir = std::getenv("QUENDAL_BENCH_DIR");
     const fs::path root = dir && *dir ? dir : "/tmp/quendal-bench";
     const fs::path shipped = root / "program" / "resources" / "default.sqlite";

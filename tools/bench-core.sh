@@ -22,7 +22,9 @@ fi
 grep -h '^Load Average' "$log" || true
 
 node - "$out" <<'JS'
-const runs = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8')).benchmarks;
+const report = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
+const runs = report.benchmarks;
+console.log('SQLite ' + report.context.sqlite_version + ' (bundled, the same library for both columns)');
 const median = {};
 for (const b of runs) {
   if (b.aggregate_name !== 'median') continue;

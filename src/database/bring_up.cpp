@@ -1,5 +1,8 @@
 #include "database/bring_up.hpp"
 
+#include <cerrno>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -28,16 +31,52 @@ std::int32_t read_marker(connection& c) {
     return st.integer32(0);
 }
 
+// "quendal.sqlite.corrupt-20261216T113012Z", with "-2", "-3"... when that name is taken.
+fs::path kept_name(const fs::path& file, int attempt) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string name = file.filename().string() + ".corrupt-" + stamp;
+    if (attempt > 1) name += "-" + std::to_string(attempt);
+    return file.parent_path() / name;
+}
+
+// Moves an unreadable user database out of the way under a new name. (The engine has played
+// back or dropped a hot journal of the file before it reported it unreadable.)
+void keep_aside(const fs::path& file, const std::string& reason) {
+    fs::path kept;
+    for (int attempt = 1;; ++attempt) {
+        kept = kept_name(file, attempt);
+        int err = rename_no_replace(file, kept);
+        if (err == 0) break;
+        if (err != EEXIST || attempt >= 100) {
+            throw db_error("Failed to move the unreadable database aside: " + system_message(err));
+        }
+    }
+    progress("The user database cannot be read (" + reason + "). Kept it as " + app_lib::quoted(kept.string()));
+}
+
 }  // namespace
 
 connection prepare_user_database(const fs::path& prod_db_path) {
     connection c = connection::open(prod_db_path);
-    if (read_marker(c) == user_database_marker) return c;
+    std::optional<std::string> unreadable;
+    try {
+        if (read_marker(c) == user_database_marker) return c;
+    } catch (const db_error& e) {
+        // Deleting it would lose the user's data for good, and keeping it in place fails every
+        // start: move it aside and begin afresh.
+        if (e.code() != SQLITE_NOTADB) throw;
+        unreadable = e.what();
+    }
     try {
         c.close();
     } catch (const db_error& e) {
         throw db_error(std::string("Should close database for preparation: ") + e.what());
     }
+    if (unreadable) keep_aside(prod_db_path, *unreadable);
     if (exists_quietly(prod_db_path)) {
         std::error_code ec;
         fs::remove(prod_db_path, ec);
@@ -71,6 +110,10 @@ void create_combined_law_view(connection& user) {
         "'removed' AS note\n"
         "FROM CopiedLaw AS u\n"
         "WHERE u.id NOT IN (SELECT id FROM resource_db.Law);");
+    // The engine takes a view whose tables are missing (a user schema migrated to a version
+    // without CopiedLaw); every law command would then fail. Compiling a read of the view
+    // resolves every table and column it names.
+    (void)user.prepare("SELECT * FROM Law");
 }
 
 shell::result<connection> bring_up_databases(const shell::path_resolver& paths) {
@@ -135,6 +178,9 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
             st.bind_null(1);
         }
         st.step();
+        // The copy is this process's own and never written: keep its shared lock instead of
+        // taking it, checking for a journal and rereading the header at every command.
+        user.exec("PRAGMA resource_db.locking_mode = EXCLUSIVE");
     } catch (const db_error& e) {
         return fail(std::string("Failed to attach database: ") + e.what());
     }

@@ -1,6 +1,7 @@
 #include "database/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,9 @@ private:
     int m_fd;
 };
 
-std::string system_message(int err) { return std::strerror(err); }
-
 }  // namespace
+
+std::string system_message(int err) { return std::strerror(err); }
 
 std::optional<std::string> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -70,6 +71,15 @@ std::optional<std::string> create_empty_file(const std::filesystem::path& file) 
     if (f.get() < 0) return system_message(errno);
     if (f.close() != 0) return system_message(errno);
     return std::nullopt;
+}
+
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: check first, then rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace app_lib::database

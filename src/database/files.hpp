@@ -13,4 +13,11 @@ namespace app_lib::database {
 /// Creates an empty file and closes it at once; answers the system's message on failure.
 [[nodiscard]] std::optional<std::string> create_empty_file(const std::filesystem::path& file);
 
+/// Renames `from` to `to` without ever replacing a file at `to`. Answers 0, or the errno
+/// (EEXIST when `to` is taken).
+[[nodiscard]] int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+/// The system's text for an errno.
+[[nodiscard]] std::string system_message(int err);
+
 }  // namespace app_lib::database

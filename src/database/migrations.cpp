@@ -70,7 +70,10 @@ std::int32_t current_version(connection& user) {
         "         FROM DatabaseVersion\n"
         "         ORDER BY created_at DESC\n"
         "         LIMIT 1;");
-    if (!st.step()) throw db_error("DatabaseVersion holds no row");
+    // No row: the first run's record never landed (an earlier build wrote it after the commit,
+    // and a kill could fall in between). Every up statement creates only what is missing, so
+    // running from the start again is harmless.
+    if (!st.step()) return -1;
     return st.integer32(0);
 }
 
@@ -125,12 +128,14 @@ void migrate_user_database(connection& user, connection& resource) {
             }
         }
     }
+    // The record belongs to the run it describes: both commit together, or neither does.
+    {
+        auto st = user.prepare("INSERT INTO DatabaseVersion (version, changes) VALUES (?, ?);");
+        st.bind(1, std::int64_t{target});
+        st.bind(2, "Migrations from starting version " + std::to_string(current));
+        st.step();
+    }
     tx.commit();
-
-    auto st = user.prepare("INSERT INTO DatabaseVersion (version, changes) VALUES (?, ?);");
-    st.bind(1, std::int64_t{target});
-    st.bind(2, "Migrations from starting version " + std::to_string(current));
-    st.step();
 }
 
 }  // namespace app_lib::database

@@ -16,8 +16,8 @@ struct migration {
 /// The migrations in ascending version order.
 [[nodiscard]] std::span<const migration> user_migrations();
 
-/// Moves the user schema to the version the resource database asks for and records the run.
-/// Throws db_error with the engine's message on failure.
+/// Moves the user schema to the version the resource database asks for and records the run,
+/// in one transaction. Throws db_error with the engine's message on failure.
 void migrate_user_database(connection& user, connection& resource);
 
 }  // namespace app_lib::database

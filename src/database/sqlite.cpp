@@ -28,7 +28,7 @@ connection connection::open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw db_error(msg);
+        throw db_error(msg, rc & 0xFF);
     }
     sqlite3_busy_timeout(db, 5000);
     return connection(db);
@@ -46,7 +46,7 @@ connection& connection::operator=(connection&& other) noexcept {
 connection::~connection() { sqlite3_close_v2(m_db); }
 
 void connection::exec(const char* sql) {
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw db_error(message());
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw failure();
 }
 
 void connection::exec_ignoring(const char* sql) noexcept { (void)sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
@@ -54,14 +54,14 @@ void connection::exec_ignoring(const char* sql) noexcept { (void)sqlite3_exec(m_
 statement connection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        throw db_error(message());
+        throw failure();
     }
     return statement(m_db, stmt);
 }
 
 void connection::close() {
     if (!m_db) return;
-    if (sqlite3_close(m_db) != SQLITE_OK) throw db_error(message());
+    if (sqlite3_close(m_db) != SQLITE_OK) throw failure();
     m_db = nullptr;
 }
 
@@ -83,7 +83,7 @@ bool statement::step() {
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw db_error(sqlite3_errmsg(m_db));
+    throw db_error(sqlite3_errmsg(m_db), rc & 0xFF);
 }
 
 void statement::check_column(int column, int wanted) const {

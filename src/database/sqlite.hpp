@@ -13,7 +13,12 @@ namespace app_lib::database {
 /// Any failure inside the database code; the dispatcher turns `what()` into the rejection text.
 class db_error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit db_error(const std::string& text, int code = SQLITE_ERROR) : std::runtime_error(text), m_code(code) {}
+    /// The engine's primary result code (SQLITE_NOTADB...); SQLITE_ERROR for our own failures.
+    [[nodiscard]] int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
 };
 
 class statement;
@@ -38,6 +43,8 @@ public:
     [[nodiscard]] bool in_transaction() const noexcept { return sqlite3_get_autocommit(m_db) == 0; }
     [[nodiscard]] std::int64_t last_insert_rowid() const noexcept { return sqlite3_last_insert_rowid(m_db); }
     [[nodiscard]] std::string message() const { return sqlite3_errmsg(m_db); }
+    /// The engine's message and primary result code of the last failure.
+    [[nodiscard]] db_error failure() const { return db_error(message(), sqlite3_errcode(m_db) & 0xFF); }
 
     /// Closes now; throws with the engine's message when the engine refuses (the handle stays open).
     void close();

@@ -14,30 +14,6 @@ namespace app_lib {
 
 namespace {
 
-#if defined(__SSE2__)
-// Byte classes of sixteen bytes, one bit per byte.
-struct block_marks {
-    unsigned escape;  // quote, backslash, below 0x20
-    unsigned high;    // 0x80 and up
-    unsigned cont;    // 0x80..0xBF, continuation bytes
-    unsigned lead2;   // 0xC2..0xDF, leads of two-byte sequences
-};
-
-inline block_marks classify(const unsigned char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed compares: bytes from 0x80 up are negative.
-    const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
-    const __m128i control = _mm_and_si128(ascii, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-    const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
-    const __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
-    auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
-    return {bits(_mm_or_si128(control, _mm_or_si128(quote, backslash))), bits(v), bits(cont), bits(lead2)};
-}
-#endif
-
-
 // Writes the escape of an ASCII byte that needs one.
 inline void escape_into(std::string& out, unsigned c) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -59,83 +35,80 @@ inline void escape_into(std::string& out, unsigned c) {
 }  // namespace
 
 bool append_escaped(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
+    const auto* const end = p + text.size();
     const auto* run = p;  // start of the bytes not yet appended
     bool valid = true;
-    auto flush = [&](const unsigned char* upto) {
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
+    auto escape_at = [&](const unsigned char* q) {
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(q - run));
+        escape_into(out, *q);
+        run = q + 1;
     };
-#if defined(__SSE2__)
-    // Sixteen bytes at a time. A block whose non-ASCII bytes are all well-formed two-byte
-    // sequences (umlauts, ß, §: the usual case) is checked by its bit masks alone; only escapes
-    // are looked at one by one. Other blocks go mark by mark.
-    while (end - p >= 16) {
-        block_marks m = classify(p);
-        const unsigned char* next = p + 16;
-        if (m.high != 0) {
-            // A lead in the last byte belongs to the next block.
-            unsigned lead2 = m.lead2;
-            unsigned high = m.high;
-            if (lead2 & 0x8000u) {
-                lead2 &= 0x7FFFu;
-                high &= 0x7FFFu;
-                next = p + 15;
-            }
-            if ((high & ~(lead2 | m.cont)) == 0 && m.cont == (lead2 << 1)) {
-                m.escape &= (next == p + 15) ? 0x7FFFu : 0xFFFFu;
-            } else {
-                next = p + 16;
-                unsigned marks = m.escape | m.high;
-                while (marks != 0) {
-                    const int i = std::countr_zero(marks);
-                    const unsigned char* q = p + i;
-                    if (*q >= 0x80) {
-                        int n = database::utf8_sequence_length(q, end);
-                        if (n == 0) {
-                            valid = false;
-                            n = 1;
-                        }
-                        if (q + n > next) next = q + n;  // a sequence reaching into the next block
-                        marks &= ~((2u << (i + n - 1)) - 1);
-                    } else {
-                        flush(q);
-                        escape_into(out, *q);
-                        run = q + 1;
-                        marks &= marks - 1;
-                    }
-                }
-                p = next;
+    // Checks the sequences from `q`, a sequence boundary, up to at least `stop`; answers where
+    // the last one ends.
+    auto check_sequences = [&](const unsigned char* q, const unsigned char* stop) {
+        while (q < stop) {
+            if (*q < 0x80) {
+                ++q;
                 continue;
             }
-        }
-        for (unsigned e = m.escape; e != 0; e &= e - 1) {
-            const unsigned char* q = p + std::countr_zero(e);
-            flush(q);
-            escape_into(out, *q);
-            run = q + 1;
-        }
-        p = next;
-    }
-#endif
-    while (p < end) {
-        const unsigned c = *p;
-        if (c >= 0x80) {
-            int n = database::utf8_sequence_length(p, end);
+            int n = database::utf8_sequence_length(q, end);
             if (n == 0) {
                 valid = false;
                 n = 1;
             }
-            p += n;
-        } else if (c < 0x20 || c == '"' || c == '\\') {
-            flush(p);
-            escape_into(out, c);
-            run = ++p;
-        } else {
-            ++p;
+            q += n;
         }
+        return q;
+    };
+    unsigned carry = 0;  // 1 when the byte before p leads a two-byte sequence
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time, without a branch per byte or block: every block's masks say
+    // whether it holds only ASCII and whole two-byte sequences (umlauts, ß, §: nearly all of a
+    // law's text) and where the escapes are. A stretch that fails is read sequence by sequence.
+    constexpr std::ptrdiff_t stretch = 64;
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    while (end - p >= stretch) {
+        const unsigned carry_in = carry;
+        unsigned bad = 0;
+        unsigned escapes[4];
+        unsigned any_escape = 0;
+        for (int b = 0; b < 4; ++b) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+            // Signed compares: bytes from 0x80 up are negative.
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const auto cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+            const auto lead2 = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+            bad |= (cont ^ (((lead2 << 1) | carry) & 0xFFFFu)) | (high ^ (lead2 | cont));
+            carry = lead2 >> 15;
+            // Unsigned v <= 0x1F: the control characters.
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, below_space), below_space);
+            const __m128i marks = _mm_or_si128(
+                control, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            escapes[b] = static_cast<unsigned>(_mm_movemask_epi8(marks));
+            any_escape |= escapes[b];
+        }
+        const unsigned char* next = p + stretch;
+        if (bad != 0) {
+            // Continuation bytes past the stretch hold no escapes.
+            next = check_sequences(p - carry_in, next);
+            carry = 0;
+        }
+        if (any_escape != 0) {
+            for (int b = 0; b < 4; ++b) {
+                for (unsigned m = escapes[b]; m != 0; m &= m - 1) escape_at(p + 16 * b + std::countr_zero(m));
+            }
+        }
+        p = next;
     }
-    flush(p);
+#endif
+    (void)check_sequences(p - carry, end);
+    for (; p < end; ++p) {
+        if (*p < 0x20 || *p == '"' || *p == '\\') escape_at(p);
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
     return valid;
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "support/app_env.hpp"
 #include "support/fixture.hpp"
@@ -114,13 +117,14 @@ TEST(BringUp, FailsWithTheStepsText) {
              fs::create_directories(e.app_data() / "default.sqlite" / "busy");
          },
          [](const fixture::app_env&) { return std::string("Failed to remove existing file: "); }, true},
-        {"user file is not a database",
+        {"user schema version without the view's table",
          [](const fixture::app_env& e) {
-             ship(e);
-             fs::create_directories(e.app_data());
-             std::ofstream(e.user_db()) << std::string(4096, 'x');
+             fixture::resource_db db(e.shipped_db(), 2);
+             db.law(1, std::string("Erstes Gesetz"), std::string("EG"));
          },
-         [](const fixture::app_env&) { return std::string("Failed to prepare database: file is not a database"); },
+         [](const fixture::app_env&) {
+             return std::string("Failed to create combined law view: no such table: CopiedLaw");
+         },
          false},
         {"no user row in DatabaseDependency",
          [](const fixture::app_env& e) { fixture::resource_db db(e.shipped_db(), std::nullopt); db.exec("INSERT INTO DatabaseDependency VALUES ('x','other','',1)"); },
@@ -142,6 +146,52 @@ TEST(BringUp, FailsWithTheStepsText) {
             EXPECT_EQ(out.text, want);
         }
     }
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<fs::path> kept_files(const fixture::app_env& env) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(env.app_data())) {
+        if (e.path().filename().string().starts_with("quendal.sqlite.corrupt-")) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(BringUp, AUserFileThatIsNotADatabaseIsKeptAsideAndReplaced) {
+    fixture::app_env env;
+    ship(env);
+    fs::create_directories(env.app_data());
+    const std::string first(4096, 'x'), second(4096, 'y');
+    std::ofstream(env.user_db(), std::ios::binary) << first;
+
+    auto r = bring_up(env);
+    ASSERT_TRUE(r.ok) << r.text;
+    auto kept = kept_files(env);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(contents(kept[0]), first);
+    EXPECT_EQ(r.out.substr(0, r.out.find("Current version")),
+              "The user database cannot be read (file is not a database). Kept it as \"" + kept[0].string() +
+                  "\"\nDatabase file does not exist. Creating a new one at \"" + env.user_db().string() + "\"\n");
+    {
+        fixture::database user(env.user_db());
+        EXPECT_EQ(user.scalar("PRAGMA user_version"), "4321");
+        EXPECT_EQ(user.scalar("SELECT count(*) FROM DatabaseVersion"), "1");
+    }
+
+    // A second broken file, in the same second or not, never replaces the first one kept.
+    std::ofstream(env.user_db(), std::ios::binary | std::ios::trunc) << second;
+    ASSERT_TRUE(bring_up(env).ok);
+    kept = kept_files(env);
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<std::string> kept_contents;
+    for (const auto& k : kept) kept_contents.push_back(contents(k));
+    EXPECT_NE(std::find(kept_contents.begin(), kept_contents.end(), first), kept_contents.end());
+    EXPECT_NE(std::find(kept_contents.begin(), kept_contents.end(), second), kept_contents.end());
 }
 
 TEST(BringUp, MissingResourceTouchesNothingAndOldCopyStopsBeforeTheUserDatabase) {

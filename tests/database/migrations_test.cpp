@@ -122,10 +122,34 @@ TEST_F(Migrations, FailuresStopTheStep) {
     EXPECT_EQ(migrate().substr(0, 1), "!");
     ask_for(4);
     migrate();
-    user_exec("DELETE FROM DatabaseVersion");
-    EXPECT_EQ(migrate(), "!DatabaseVersion holds no row");
-    user_exec("INSERT INTO DatabaseVersion VALUES ('four', 1, '')");
+    user_exec("INSERT INTO DatabaseVersion VALUES ('four', 9999999999, '')");
     EXPECT_EQ(migrate().substr(0, 1), "!");
+}
+
+// What an earlier build left when killed between its commit and the record of the first run.
+TEST_F(Migrations, AnEmptyVersionTableCountsAsNoVersionAndKeepsTheData) {
+    ask_for(4);
+    migrate();
+    user_exec("DELETE FROM DatabaseVersion; INSERT INTO History VALUES (1, 'n', 'l', '/p', '');"
+              "INSERT INTO Bookmark VALUES (1, 7, 1)");
+    EXPECT_EQ(migrate(),
+              "Current version: -1\nTarget version: 4\nMigrating database version -1 to 4\n"
+              "migrating up\nmigrating up\nmigrating up\nmigrating up\nmigrating up\n");
+    EXPECT_EQ(versions(), "4|Migrations from starting version -1");
+    EXPECT_EQ(user_scalar("SELECT count(*) FROM History") + user_scalar("SELECT count(*) FROM Bookmark"), "11");
+}
+
+// The record and the statements commit together: a record that cannot be written (down through
+// version 1 drops its table) takes the statements back with it.
+TEST_F(Migrations, ARecordThatFailsRollsBackTheRun) {
+    ask_for(4);
+    migrate();
+    user_exec("INSERT INTO Bookmark VALUES (1, 7, 1)");
+    ask_for(0);
+    EXPECT_EQ(migrate(), "!no such table: DatabaseVersion");
+    EXPECT_EQ(tables(), "Bookmark,CopiedLaw,DatabaseVersion,History");
+    EXPECT_EQ(user_scalar("SELECT count(*) FROM Bookmark"), "1");
+    EXPECT_EQ(versions(), "4|Migrations from starting version -1");
 }
 
 TEST_F(Migrations, AFailingStatementRollsBackEverything) {

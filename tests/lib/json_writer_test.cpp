@@ -76,20 +76,46 @@ TEST(JsonWriter, BlockScanAgreesWithAByteWiseReading) {
         }
         return out;
     };
+    // Well-formed UTF-8, decoded code point by code point.
+    auto reference_valid = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+            if (n == 0 || i + n > text.size()) return false;
+            std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+            for (std::size_t k = 1; k < n; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                if ((b & 0xC0) != 0x80) return false;
+                cp = (cp << 6) | (b & 0x3F);
+            }
+            const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+            i += n;
+        }
+        return true;
+    };
     const unsigned char alphabet[] = {'a', 'Z', ' ', '"', '\\', '\n', 0x01, 0x1f, 0x7f, 0xc3, 0xa4, 0xc2, 0xa7,
                                       0xe2, 0x80, 0x9e, 0xf0, 0x9f, 0x98, 0xbf, 0xc0, 0xed, 0xa0, 0xff};
     std::uint32_t seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int round = 0; round < 20000; ++round) {
         std::string text;
-        const unsigned length = next() % 70;
-        const bool letters_only = round % 3 == 0;  // long plain runs with a few specials
-        for (unsigned i = 0; i < length; ++i) {
-            text += static_cast<char>(letters_only && next() % 8 ? 'x' : alphabet[next() % std::size(alphabet)]);
+        const unsigned length = next() % 70 + (round % 5 == 0 ? 40 + next() % 200 : 0);  // some across stretches
+        if (round % 3 == 2) {
+            // Whole characters, now and then a broken one: mostly valid texts. Half of them hold
+            // no character longer than two bytes, so that whole stretches pass on their masks.
+            const char* tokens[] = {"x", "ab", " ", "\"", "\\", "\n", "ä", "§", "„", "\u2028", "\U0001F600", "\xc3"};
+            const unsigned kinds = round % 2 ? 8 : 11;
+            while (text.size() < length) text += tokens[next() % 50 == 0 ? 11 : next() % kinds];
+        } else {
+            const bool letters_only = round % 3 == 0;  // long plain runs with a few specials
+            for (unsigned i = 0; i < length; ++i) {
+                text += static_cast<char>(letters_only && next() % 8 ? 'x' : alphabet[next() % std::size(alphabet)]);
+            }
         }
         std::string out;
         const bool valid = app_lib::append_escaped(out, text);
-        ASSERT_EQ(valid, app_lib::database::valid_utf8(text)) << testing::PrintToString(text);
+        ASSERT_EQ(valid, reference_valid(text)) << testing::PrintToString(text);
         ASSERT_EQ(out, reference(text)) << testing::PrintToString(text);
     }
 }
