@@ -51,10 +51,9 @@ public:
                 r.app.emit(event, payload);
             } else {
                 const auto& target = a.contains("target") ? a["target"] : json();
-                std::string label = target.is_string() ? target.get<std::string>()
-                                    : target.is_object() ? target.value("label", std::string())
-                                                         : std::string();
-                if (label.empty()) throw plugins::bad_args("invalid args `target` for command emit_to");
+                const auto& named = target.is_object() && target.contains("label") ? target["label"] : target;
+                std::string label = named.is_string() ? named.get<std::string>() : std::string();
+                if (label.empty()) plugins::fail_arg(r, "target", "expected a window label");
                 m_be.emit_to(label, event, payload);
             }
             answer(r, nullptr);

@@ -36,7 +36,7 @@ headless_backend::outcome headless_backend::invoke(std::string_view name, const 
         [&](nlohmann::json value) {
             out.answered = true;
             out.ok = false;
-            out.text = value.dump();
+            out.text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         });
     if (m_core) m_core->on_invoke(window, m_opts.origin, name, payload, respond);
     return out;

@@ -45,9 +45,17 @@ bool inside(const fs::path& path, const fs::path& dir) {
 
 }  // namespace
 
-result<fs::path> fs_scope::check(const fs::path& path, const path_resolver& dirs) const {
+result<fs::path> canonical_inside(const fs::path& path, const fs::path& dir) {
     const error forbidden{"forbidden path: " + path.string()};
-    if (!path.is_absolute()) return forbidden;
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    if (ec || !inside(real, canonical_dir(dir))) return forbidden;
+    return real;
+}
+
+result<fs::path> fs_scope::check(const fs::path& path, const path_resolver& dirs, fs_access access) const {
+    const error forbidden{"forbidden path: " + path.string()};
+    if (!path.is_absolute() || path.native().find('\0') != std::string::npos) return forbidden;
     std::error_code ec;
     // Resolves every symbolic link of the existing part, so a link inside the scope that
     // points out of it is judged by where it leads.
@@ -62,7 +70,7 @@ result<fs::path> fs_scope::check(const fs::path& path, const path_resolver& dirs
         else if (p == "$APPCONFIG") base = &dirs.app_config_dir();
         else if (p == "$APPCACHE") base = &dirs.app_cache_dir();
         else if (p == "$APPLOG") base = &dirs.app_log_dir();
-        else if (p == "$RESOURCE") base = &dirs.resource_dir();
+        else if (p == "$RESOURCE" && access == fs_access::read) base = &dirs.resource_dir();
         if (!base) continue;
         fs::path dir = canonical_dir(*base);
         if (any_inside ? inside(real, dir) : real == dir) return real;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gtk/backend.hpp"
+#include "shell/message.hpp"
 
 namespace shell::gtk {
 
@@ -82,22 +83,27 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         return TRUE;
     }
     responder respond([handle](std::string json_text) { handle->send("o" + json_text); },
-                      [handle](nlohmann::json v) { handle->send("e" + v.dump()); });
+                      [handle](nlohmann::json v) {
+                          // An error text may quote a file name that is not UTF-8.
+                          handle->send("e" + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                      });
+    g_string text(jsc_value_to_string(value));
+    auto message = decode_page_message(text.get());
+    if (!message) {
+        respond.reject(message.err());
+        return TRUE;
+    }
+    if (message.value().cmd == "__quendal_ready") {
+        respond.resolve("null");
+        be.page_ready(*w);
+        return TRUE;
+    }
+    const char* uri = webkit_web_view_get_uri(w->view);
+    std::string label = w->label;  // the window may go away inside the call
     try {
-        g_string text(jsc_value_to_string(value));
-        auto message = nlohmann::json::parse(text.get());
-        std::string cmd = message.at("cmd").get<std::string>();
-        if (cmd == "__quendal_ready") {
-            respond.resolve("null");
-            be.page_ready(*w);
-            return TRUE;
-        }
-        invoke_payload payload{message.contains("args") ? message["args"] : nlohmann::json::object()};
-        const char* uri = webkit_web_view_get_uri(w->view);
-        std::string label = w->label;  // the window may go away inside the call
-        be.core().on_invoke(label, uri ? uri : "", cmd, payload, respond);
+        be.core().on_invoke(label, uri ? uri : "", message.value().cmd, message.value().payload, respond);
     } catch (const std::exception& e) {
-        respond.reject(e.what());
+        respond.reject(e.what());  // nothing may leave a GLib callback by exception
     }
     return TRUE;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "context/permissions.hpp"
 #include "support/app_fixture.hpp"
@@ -116,6 +118,64 @@ TEST_F(FileScope, TheFsPluginReadsInsideAndRefusesOutside) {
     std::string text;
     in >> text;
     EXPECT_EQ(text, "hi");
+}
+
+std::string sha256_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+TEST_F(FileScope, TheResourceDirectoryIsReadOnlyForThePage) {
+    const fs::path res = root / "res";
+    fs::create_directories(res / "resources");
+    std::ofstream(res / "quendal") << "the program";
+    std::ofstream(res / "resources" / "default.sqlite") << "the laws";
+    fs::create_symlink(res, root / "data" / "program-dir");
+    fs::create_symlink(res / "quendal", root / "data" / "program-file");
+    const auto program_digest = sha256_of(res / "quendal"), laws_digest = sha256_of(res / "resources" / "default.sqlite");
+    using nlohmann::json;
+    struct row { std::string cmd; json args; fs::path shown; };
+    const row writes[] = {
+        {"plugin:fs|write_file", {{"path", "quendal"}, {"baseDir", "resource"}, {"data", "x"}}, res / "quendal"},
+        {"plugin:fs|write_file", {{"path", (res / "resources" / "default.sqlite").string()}, {"data", {1, 2}}},
+         res / "resources" / "default.sqlite"},
+        {"plugin:fs|write_file", {{"path", "new.txt"}, {"baseDir", "resource"}, {"data", "x"}}, res / "new.txt"},
+        {"plugin:fs|write_file", {{"path", "program-file"}, {"baseDir", "appData"}, {"data", "x"}}, root / "data" / "program-file"},
+        {"plugin:fs|write_file", {{"path", "program-dir/quendal"}, {"baseDir", "appData"}, {"data", "x"}},
+         root / "data" / "program-dir" / "quendal"},
+        {"plugin:fs|write_file", {{"path", "../res/quendal"}, {"baseDir", "appData"}, {"data", "x"}}, root / "data" / ".." / "res" / "quendal"},
+        {"plugin:fs|mkdir", {{"path", "plugins"}, {"baseDir", "resource"}}, res / "plugins"},
+        {"plugin:fs|mkdir", {{"path", "a/b"}, {"baseDir", "resource"}, {"options", {{"recursive", true}}}}, res / "a" / "b"},
+        {"plugin:fs|mkdir", {{"path", (res / "resources").string()}}, res / "resources"},
+        {"plugin:fs|open", {{"path", "quendal"}, {"baseDir", "resource"}, {"options", {{"write", true}}}}, res / "quendal"},
+        {"plugin:fs|open", {{"path", "quendal"}, {"baseDir", "resource"}, {"options", {{"truncate", true}}}}, res / "quendal"},
+        {"plugin:fs|open", {{"path", "new.txt"}, {"baseDir", "resource"}, {"options", {{"createNew", true}}}}, res / "new.txt"},
+    };
+    shell_test::run_app({root / "data", res}, [&](shell::headless_backend& h) {
+        for (const auto& w : writes) {
+            auto out = h.invoke(w.cmd, w.args);
+            EXPECT_EQ(out.text, json("forbidden path: " + w.shown.string()).dump()) << w.cmd << " " << w.args;
+            EXPECT_EQ(sha256_of(res / "quendal"), program_digest) << w.cmd << " " << w.args;
+            EXPECT_EQ(sha256_of(res / "resources" / "default.sqlite"), laws_digest) << w.cmd << " " << w.args;
+        }
+        // Reading stays allowed, also through the links.
+        EXPECT_EQ(h.invoke("plugin:fs|read_text_file", json{{"path", "quendal"}, {"baseDir", "resource"}}).text, R"("the program")");
+        EXPECT_EQ(h.invoke("plugin:fs|read_text_file", json{{"path", "program-file"}, {"baseDir", "appData"}}).text,
+                  R"("the program")");
+        EXPECT_EQ(h.invoke("plugin:fs|exists", json{{"path", "resources/default.sqlite"}, {"baseDir", "resource"}}).text, "true");
+        EXPECT_TRUE(h.invoke("plugin:fs|read_dir", json{{"path", "resources"}, {"baseDir", "resource"}}).ok);
+        auto reading = h.invoke("plugin:fs|open", json{{"path", "quendal"}, {"baseDir", "resource"}, {"options", {{"read", true}}}});
+        EXPECT_EQ(reading.text, R"("plugin:fs|open is not supported by this shell")");
+        // The data directory stays writable.
+        EXPECT_TRUE(h.invoke("plugin:fs|write_file", json{{"path", "notes.txt"}, {"baseDir", "appData"}, {"data", "x"}}).ok);
+    });
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(res)) left.push_back(e.path().lexically_relative(res).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"quendal", "resources", "resources/default.sqlite"}));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -70,6 +72,76 @@ TEST(StorePlugin, RefusesPathsOutsideTheDataDirectoryAndKeepsAFileItCannotRead) 
     });
     EXPECT_EQ(slurp(dir / "hotkeys.json"), "{ not json");
     EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.json"));
+    fs::remove_all(dir);
+}
+
+TEST(StorePlugin, NamesAreJudgedOnTheirCanonicalFormAndNulIsRefused) {
+    auto root = shell_test::temp_dir("store-links");
+    auto data = root / "data", outside = root / "outside";
+    fs::create_directories(data);
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.json") << R"({"secret":1})";
+    std::ofstream(data / "settings.json") << R"({"a":1})";
+    fs::create_symlink(outside, data / "escape");
+    fs::create_symlink(outside / "secret.json", data / "secret.json");
+    fs::create_symlink(outside / "absent.json", data / "dangling.json");
+    fs::create_symlink(data / "settings.json", data / "alias.json");
+    struct row { std::string name, error; };
+    const row rows[] = {
+        {std::string("settings.json\0.txt", 18), "invalid store path: the name holds a NUL byte"},
+        {std::string("\0", 1), "invalid store path: the name holds a NUL byte"},
+        {"escape/new.json", "forbidden path: " + (data / "escape" / "new.json").string()},
+        {"escape/secret.json", "forbidden path: " + (data / "escape" / "secret.json").string()},
+        {"secret.json", "forbidden path: " + (data / "secret.json").string()},
+    };
+    shell_test::run_app({data, root / "res"}, [&](shell::headless_backend& h) {
+        for (const auto& r : rows) {
+            auto out = h.invoke("plugin:store|load", json{{"path", r.name}});
+            EXPECT_EQ(out.text, json(r.error).dump()) << r.name;
+            EXPECT_FALSE(h.invoke("plugin:store|get_store", json{{"path", r.name}}).ok) << r.name;
+        }
+        // A link that stays inside is the file it names; a dangling one is replaced, not followed.
+        auto rid = h.invoke_json("plugin:store|load", R"({"path":"settings.json"})").text;
+        EXPECT_EQ(h.invoke_json("plugin:store|load", R"({"path":"alias.json"})").text, rid);
+        auto dangling = h.invoke_json("plugin:store|load", R"({"path":"dangling.json"})");
+        EXPECT_TRUE(dangling.ok) << dangling.text;
+        // A link planted after the load is refused at the save and at the reload.
+        auto late = h.invoke_json("plugin:store|load", R"({"path":"late.json"})").text;
+        fs::remove(data / "late.json");
+        fs::create_symlink(outside / "secret.json", data / "late.json");
+        EXPECT_TRUE(h.invoke_json("plugin:store|set", R"({"rid":)" + late + R"(,"key":"x","value":2})").ok);
+        auto saved = h.invoke_json("plugin:store|save", R"({"rid":)" + late + "}");
+        EXPECT_EQ(saved.text, json("forbidden path: " + (data / "late.json").string()).dump());
+        auto reloaded = h.invoke_json("plugin:store|reload", R"({"rid":)" + late + "}");
+        EXPECT_EQ(reloaded.text, saved.text);
+    });
+    EXPECT_EQ(slurp(outside / "secret.json"), R"({"secret":1})");
+    EXPECT_FALSE(fs::exists(outside / "new.json"));
+    EXPECT_FALSE(fs::exists(outside / "absent.json"));
+    EXPECT_FALSE(fs::exists(data / "settings.json.txt"));
+    EXPECT_EQ(slurp(data / "dangling.json"), "{}");
+    fs::remove_all(root);
+}
+
+TEST(StorePlugin, RemovesOnlyStaleTemporariesOfKilledWritesAtStart) {
+    auto dir = shell_test::temp_dir("store-tmp");
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    auto tmp = [](const std::string& name, pid_t pid) { return name + ".tmp-" + std::to_string(pid); };
+    fs::create_directories(dir / "sub");
+    const std::string stale[] = {tmp("settings.json", dead), "sub/" + tmp("hotkeys.json", dead)};
+    const std::string kept[] = {tmp("settings.json", getpid()), tmp("hotkeys.json", 1), "notes.tmp-abc", "notes.tmp-",
+                                "settings.json", tmp("sub/link", dead)};
+    for (const auto& f : stale) std::ofstream(dir / f) << "{";
+    for (const auto& f : kept) {
+        if (f.starts_with("sub/link")) fs::create_symlink(dir / "settings.json", dir / f);
+        else std::ofstream(dir / f) << "{";
+    }
+    shell_test::run_app({dir, dir}, [](shell::headless_backend&) {});
+    for (const auto& f : stale) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(dir / f)) || fs::exists(dir / f)) << f;
     fs::remove_all(dir);
 }
 

@@ -34,6 +34,13 @@ private:
 /// True for the program's own pages ("quendal://localhost" with or without a path).
 [[nodiscard]] bool is_local_origin(std::string_view origin);
 
+/// The canonical form of `path` (symbolic links of its existing part resolved, "." and ".."
+/// gone) when that lies inside the canonical form of `dir`; "forbidden path: " + path otherwise.
+[[nodiscard]] result<std::filesystem::path> canonical_inside(const std::filesystem::path& path,
+                                                             const std::filesystem::path& dir);
+
+enum class fs_access { read, write };
+
 /// Allowed path patterns such as "$APPDATA/*": a variable, then nothing (the directory
 /// itself) or "/*" (anything inside it).
 class fs_scope {
@@ -41,9 +48,11 @@ public:
     explicit fs_scope(std::vector<std::string> patterns) : m_patterns(std::move(patterns)) {}
 
     /// The canonical form of `path` when the scope allows it (symbolic links resolved,
-    /// "." and ".." gone); "forbidden path: " + path otherwise.
-    [[nodiscard]] result<std::filesystem::path> check(const std::filesystem::path& path,
-                                                      const path_resolver& dirs) const;
+    /// "." and ".." gone); "forbidden path: " + path otherwise. "$RESOURCE" patterns allow
+    /// reading only: the resource directory is the program's own folder, and a page that
+    /// could write there could replace the program or its law texts.
+    [[nodiscard]] result<std::filesystem::path> check(const std::filesystem::path& path, const path_resolver& dirs,
+                                                      fs_access access = fs_access::read) const;
     [[nodiscard]] const std::vector<std::string>& patterns() const { return m_patterns; }
 
 private:

@@ -12,5 +12,9 @@ namespace shell::plugins {
 result<std::string> read_whole(const std::filesystem::path& file);
 /// Replaces `file` in one step: a sibling temporary file, flushed to disk, renamed over it.
 result<void> write_atomically(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
+/// Removes, anywhere below `dir`, the temporary files that `write_atomically` left behind in a
+/// process that was killed: regular files named "<name>.tmp-<pid>" whose pid is no live process.
+/// Answers how many it removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& dir);
 
 }  // namespace shell::plugins

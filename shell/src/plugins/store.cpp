@@ -5,6 +5,8 @@
 #include "plugins/args.hpp"
 #include "plugins/files.hpp"
 #include "shell/app.hpp"
+#include "shell/json_guard.hpp"
+#include "shell/permissions.hpp"
 #include "shell/plugins.hpp"
 
 namespace shell::plugins {
@@ -14,23 +16,37 @@ namespace {
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
+// Checked again before each read and write of a loaded store: a link may be planted later.
+fs::path inside_data_dir(const app_handle& app, const fs::path& file) {
+    auto real = canonical_inside(file, app.path().app_data_dir());
+    if (!real) throw bad_args(real.err());
+    return real.value();
+}
+
 struct store_file {
     fs::path file;
     ojson data = ojson::object();
 };
 
-// Store files are names below the data directory: nothing absolute, no way up.
+// Store files are names below the data directory: nothing absolute, no way up, no NUL (the
+// system would end the name there: another file), and judged on their canonical form, so that
+// a symbolic link planted in the directory leads nowhere outside it.
 fs::path store_path(const invoke_request& r, const std::string& name) {
+    if (name.find('\0') != std::string::npos) throw bad_args("invalid store path: the name holds a NUL byte");
     fs::path rel(name);
     bool ok = !name.empty() && rel.is_relative() && rel.has_filename();
     for (const auto& part : rel) ok = ok && part != ".." && part != ".";
     if (!ok) throw bad_args("invalid store path: " + name);
-    return r.app.path().app_data_dir() / rel;
+    return inside_data_dir(r.app, r.app.path().app_data_dir() / rel);
 }
 
 result<ojson> read_store(const fs::path& file) {
     auto text = read_whole(file);
     if (!text) return error{text.err()};
+    // Checked before the parse: what is read here is dumped again by every save.
+    if (json_text_deeper_than(text.value())) {
+        return error{"store file " + file.string() + " nests deeper than " + std::to_string(max_json_depth) + " levels"};
+    }
     auto data = ojson::parse(text.value(), nullptr, false);
     if (data.is_discarded() || !data.is_object()) return error{"store file " + file.string() + " is not a JSON object"};
     return data;
@@ -39,6 +55,9 @@ result<ojson> read_store(const fs::path& file) {
 class store_plugin final : public plugin {
 public:
     std::string_view name() const override { return "store"; }
+
+    // Writes killed half-way left their temporary files beside the store files.
+    void setup(app_handle& app) override { (void)remove_stale_temporaries(app.path().app_data_dir()); }
 
     bool handle(std::string_view command, invoke_request& r) override {
         if (command == "load") return load(r);
@@ -80,14 +99,14 @@ public:
             st.data = ojson::object();
             answer(r, nullptr);
         } else if (command == "reload") {
-            auto data = read_store(st.file);
+            auto data = read_store(inside_data_dir(r.app, st.file));
             if (!data) r.respond.reject(data.err());
             else {
                 st.data = std::move(data).value();
                 answer(r, nullptr);
             }
         } else if (command == "save") {
-            if (auto w = write_atomically(st.file, st.data.dump(2)); !w) r.respond.reject(w.err());
+            if (auto w = write_atomically(inside_data_dir(r.app, st.file), st.data.dump(2)); !w) r.respond.reject(w.err());
             else answer(r, nullptr);
         } else {
             not_supported(r);
