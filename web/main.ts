@@ -6,6 +6,7 @@ import { i18n, applyLocaleChoice } from './i18n'
 import { startColorMode } from './composables/colorMode'
 import { setupCrashReporting } from './plugins/crashReporting'
 import './assets/main.css'
+import './assets/scriptFocus.css'
 
 // Marks the first script of the page, for the start-up benchmark.
 performance.mark('quendal:script-start')
