@@ -23,6 +23,9 @@ tools/build.sh build-asan -DQUENDAL_SANITIZE=ON -DQUENDAL_WITH_WINDOW=OFF -DQUEN
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE window
 
+step "fuzz targets, 60 seconds each (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
+tools/fuzz.sh 60
+
 if [ -f tools/resdb/vitest.config.ts ]; then
   step "resource database builder"
   npm run --silent test:resdb
