@@ -1,0 +1,76 @@
+// A failed update in the real window: the dialog says that it failed and why, and the program
+// file stays as it was.
+import { spawnSync } from 'node:child_process'
+import { createHash } from 'node:crypto'
+import { existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { startFrame } from './frame.support'
+import { makeCertificate, makeMinisignKey, minisignSignature, startUpdateServer, type Served } from './start.servers'
+import { buildStartTree, installCopy, UPDATE_PORT } from './start.tree'
+
+const key = makeMinisignKey()
+const work = mkdtempSync(join(tmpdir(), 'quendal-update-fail-'))
+const marker = join(work, 'started')
+// The "new version" only notes that it was started.
+const release = Buffer.from(`#!/bin/sh\necho started > "${marker}"\n${'# padding\n'.repeat(20_000)}`)
+const routes = new Map<string, Buffer | string | null>([['/quendal-0.3.0', release]])
+const sha256 = (file: string) => createHash('sha256').update(readFileSync(file)).digest('hex')
+
+const manifest = (path: string, signature: string) => JSON.stringify({
+  version: '0.3.0',
+  notes: 'Testversion',
+  pub_date: '2026-12-01T00:00:00Z',
+  platforms: { 'linux-x86_64': { url: `https://127.0.0.1:${UPDATE_PORT}${path}`, signature: Buffer.from(signature).toString('base64') } },
+})
+
+let tree: string
+let server: Served
+let trust: string
+beforeAll(async () => {
+  if (spawnSync('unshare', ['-m', 'true']).status !== 0) {
+    throw new Error('the update tests run the program in a mount namespace of its own: they need root for `unshare -m`')
+  }
+  tree = buildStartTree(key.pubkey)
+  const tls = makeCertificate(work)
+  trust = join(work, 'trust.pem')
+  writeFileSync(trust, readFileSync('/etc/ssl/certs/ca-certificates.crt', 'utf8') + tls.cert)
+  // Pieces 100 ms apart, as a real download takes a while: the bar runs up before the check fails.
+  server = await startUpdateServer(tls, routes, UPDATE_PORT, 100)
+}, 600_000)
+afterAll(async () => {
+  await server?.close()
+})
+
+describe('a failed update in the window', () => {
+  it.each([
+    ['a signature made with another key', '/quendal-0.3.0', () => minisignSignature(makeMinisignKey(), release), /signature/],
+    ['a package the host does not have', '/missing-0.3.0', () => minisignSignature(key, release), /status: 404/],
+  ])('shows the failure for %s and leaves the program file untouched', async (_, path, signature, reason) => {
+    routes.set('/versions.json', manifest(path, signature()))
+    const copy = installCopy(tree, trust)
+    process.env.QUENDAL_BUILD_DIR = copy.dir
+    const before = sha256(copy.program)
+    const app = await startFrame()
+    try {
+      await app.waitFor(() => !!document.querySelector('[role=dialog]'), 20_000)
+      await app.execute(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Update').click()`)
+      await app.waitFor(() => !!document.querySelector('[role=dialog] [role=alert]'), 30_000)
+      const alert = await app.execute<string>('return document.querySelector("[role=dialog] [role=alert]").textContent.trim()')
+      expect(alert).toMatch(/^Das Update ist fehlgeschlagen: /)
+      expect(alert).toMatch(reason)
+      expect(await app.execute<string>('return document.activeElement.getAttribute("role")')).toBe('alert')
+      // No bar at 100 % stands for a failed update, and "Update" may be tried again.
+      expect(await app.execute<boolean>('return !document.getElementById("update-progress-bar")')).toBe(true)
+      expect(await app.execute<boolean>(`return [...document.querySelectorAll('[role=dialog] button')]
+        .some((b) => b.textContent.trim() === 'Update' && !b.disabled)`)).toBe(true)
+      await app.screenshot(`update-failed-${path.slice(1)}`)
+    } finally {
+      await app.quit()
+    }
+    expect(sha256(copy.program)).toBe(before)
+    expect(readdirSync(copy.dir).filter((f) => f.includes('.tmp-'))).toEqual([])
+    expect(existsSync(marker)).toBe(false)
+  })
+})
