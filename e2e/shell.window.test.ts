@@ -1,6 +1,12 @@
+import { createHash } from 'node:crypto'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 
-import { type App, startApp } from './support/app'
+import { type App, buildDir, startApp } from './support/app'
+
+const sha256 = (file: string) => createHash('sha256').update(readFileSync(file)).digest('hex')
 
 describe('the program window', () => {
   let app: App
@@ -34,6 +40,30 @@ describe('the program window', () => {
       'Command plugin:fs|remove not allowed by ACL',
     )
     expect(await app.invoke('plugin:app|version')).toBe('0.2.22')
+  })
+
+  it('refuses a message nested 100,000 deep, and the next call is answered', async () => {
+    // Posted as the bridge script would post it; the reply is "e" and the rejection's JSON.
+    const reply = await app.executeAsync<string>(`
+      const deep = '['.repeat(100000) + ']'.repeat(100000)
+      return await window.webkit.messageHandlers.quendal.postMessage('{"cmd":"db_err","args":{"v":' + deep + '}}')`)
+    expect(reply).toBe('e"invalid message: nested deeper than 256 levels"')
+    expect(typeof (await app.invoke('db_err'))).toBe('string')
+  })
+
+  it('keeps the program file and the law texts when the page tries to write them', async () => {
+    const program = join(buildDir(), 'quendal')
+    const before = sha256(program)
+    const refused: [string, Record<string, unknown>][] = [
+      ['plugin:fs|write_file', { path: 'quendal', baseDir: 'resource', data: [0x7f, 0x45] }],
+      ['plugin:fs|write_file', { path: 'resources/default.sqlite', baseDir: 'resource', data: 'x' }],
+      ['plugin:fs|mkdir', { path: 'e2e-probe', baseDir: 'resource' }],
+    ]
+    for (const [cmd, args] of refused) {
+      await expect(app.invoke(cmd, args)).rejects.toThrow(`forbidden path: ${join(buildDir(), String(args.path))}`)
+    }
+    expect(sha256(program)).toBe(before)
+    expect(await app.invoke('plugin:fs|exists', { path: 'resources/default.sqlite', baseDir: 'resource' })).toBe(true)
   })
 
   it('delivers native events to listeners, also those sent before the page subscribed', async () => {
