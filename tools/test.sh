@@ -14,6 +14,9 @@ laws=()
 tools/build.sh build -DQUENDAL_AUTOMATION=ON "${laws[@]}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+step "start-up killed at random moments (tools/kill-test.sh runs many more by hand)"
+tools/kill-test.sh build --kills 80
+
 step "package: install into a temporary prefix, desktop entry, metainfo, .deb"
 tools/package-test.sh build
 
