@@ -1,6 +1,7 @@
 #include "shell/message.hpp"
 
 #include "shell/json_guard.hpp"
+#include "shell/json_number.hpp"
 
 namespace shell {
 
@@ -10,7 +11,7 @@ result<page_message> decode_page_message(std::string_view text) {
     }
     nlohmann::json message;
     try {
-        message = nlohmann::json::parse(text);
+        message = parse_keeping_big_integers(text);
     } catch (const nlohmann::json::exception& e) {  // also out_of_range: "1e400"
         return error{"invalid message: not JSON: " + json_error_reason(e)};
     }
@@ -18,7 +19,11 @@ result<page_message> decode_page_message(std::string_view text) {
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) return error{"invalid message: `cmd` must be a string"};
     page_message out{cmd->get<std::string>(), nlohmann::json::object()};
-    if (auto args = message.find("args"); args != message.end()) out.payload = std::move(*args);
+    if (auto args = message.find("args"); args != message.end()) {
+        // The program's own commands name an integer that does not fit by its digits.
+        if (out.cmd.starts_with("plugin:")) big_integers_to_floats(*args);
+        out.payload = std::move(*args);
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/json_writer.hpp"
+#include "shell/json_number.hpp"
 
 namespace app_lib::args {
 
@@ -30,6 +31,9 @@ std::string describe(const nlohmann::json& v) {
         case t::string: return "string " + app_lib::quoted(v.get_ref<const std::string&>());
         case t::array: return "sequence";
         case t::object: return "map";
+        case t::binary:
+            if (auto digits = shell::big_integer_digits(v)) return "integer `" + *digits + "`";
+            return "bytes";
         default: return "bytes";
     }
 }
@@ -63,8 +67,16 @@ const nlohmann::json& decoder::member(std::string_view key) const {
     fail(key, "command " + std::string(m_command) + " missing required key " + std::string(key));
 }
 
+// An integer beyond 64 bits is out of every integer type's range, named by its own digits.
+void decoder::check_big_integer(std::string_view key, const nlohmann::json& v, std::string_view expected) const {
+    if (auto digits = shell::big_integer_digits(v)) {
+        fail(key, "invalid value: integer `" + *digits + "`, expected " + std::string(expected));
+    }
+}
+
 std::int64_t decoder::i64(std::string_view key) const {
     const auto& v = member(key);
+    check_big_integer(key, v, "i64");
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -78,6 +90,7 @@ std::int64_t decoder::i64(std::string_view key) const {
 
 std::int32_t decoder::i32(std::string_view key) const {
     const auto& v = member(key);
+    check_big_integer(key, v, "i32");
     if (!v.is_number_integer()) wrong_type(key, v, "i32");
     bool fits;
     std::string digits;

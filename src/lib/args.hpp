@@ -30,6 +30,7 @@ private:
     const nlohmann::json& member(std::string_view key) const;
     [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
     [[noreturn]] void wrong_type(std::string_view key, const nlohmann::json& v, std::string_view expected) const;
+    void check_big_integer(std::string_view key, const nlohmann::json& v, std::string_view expected) const;
 
     std::string_view m_command;
     const shell::invoke_payload& m_payload;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_number.hpp"
+#include "shell/message.hpp"
 #include "support/app_env.hpp"
 #include "support/fixture.hpp"
 
@@ -18,8 +20,9 @@ std::string outcome_of(headless_backend& h, std::string_view name, const shell::
     return v.is_string() ? v.get<std::string>() : "(not a string) " + o.text;
 }
 
+// The arguments read as the bridge reads a page's call.
 std::string outcome(headless_backend& h, std::string_view name, std::string_view args) {
-    return outcome_of(h, name, shell::invoke_payload{nlohmann::json::parse(args)});
+    return outcome_of(h, name, shell::invoke_payload{shell::parse_keeping_big_integers(args)});
 }
 
 class Dispatch : public testing::Test {
@@ -96,6 +99,59 @@ TEST_F(Dispatch, DecodesArgumentsByKeyWithTheDocumentedReasons) {
             // Whatever went before, the next request is served.
             EXPECT_EQ(outcome(h, "law_index", R"({"lawId":1})"), R"(ok {"law":1,"json_data":"{}"})");
         }
+    });
+}
+
+TEST_F(Dispatch, IntegersBeyondSixtyFourBitsAreNamedByTheirOwnDigits) {
+    struct row {
+        const char* name;
+        const char* key;
+        const char* args;  // {N} stands for the number
+        const char* expected_type;
+    };
+    const row rows[] = {
+        {"law_from_id", "id", R"({"id":{N}})", "i64"},
+        {"location_from_law_id", "lawId", R"({"lawId":{N}})", "i64"},
+        {"set_bookmark_for_law_id", "lawId", R"({"lawId":{N},"bookmark":true})", "i64"},
+        {"subdivisions_from_law_id", "lawId", R"({"lawId":{N}})", "i64"},
+        {"law_index", "lawId", R"({"lawId":{N}})", "i64"},
+        {"law_collection", "collectionId", R"({"collectionId":{N}})", "i64"},
+        {"history_latest", "limit", R"({"limit":{N}})", "i64"},
+        {"law_all", "page", R"({"page":{N},"limit":1})", "i32"},
+        {"law_all", "limit", R"({"page":0,"limit":{N}})", "i32"},
+        {"law_from_search_query", "page", R"({"page":{N},"limit":1,"searchQuery":""})", "i32"},
+        {"law_from_search_query", "limit", R"({"page":0,"limit":{N},"searchQuery":""})", "i32"},
+    };
+    const char* numbers[] = {"-9223372036854775809", "18446744073709551616", "-100000000000000000000000000000",
+                             "123456789012345678901234567890123456789012345678901234567890"};
+    run([&](headless_backend& h) {
+        for (const auto& r : rows) {
+            for (const char* n : numbers) {
+                std::string args = r.args;
+                args.replace(args.find("{N}"), 3, n);
+                SCOPED_TRACE(std::string(r.name) + " " + args);
+                EXPECT_EQ(outcome(h, r.name, args), "invalid args `" + std::string(r.key) + "` for command `" + r.name +
+                                                        "`: invalid value: integer `" + n + "`, expected " +
+                                                        r.expected_type);
+            }
+        }
+        // Other kinds name it as an integer of the wrong type; a fraction or exponent stays a float.
+        EXPECT_EQ(outcome(h, "set_bookmark_for_law_id", R"({"lawId":1,"bookmark":-9223372036854775809})"),
+                  "invalid args `bookmark` for command `set_bookmark_for_law_id`: invalid type: integer "
+                  "`-9223372036854775809`, expected a boolean");
+        EXPECT_EQ(outcome(h, "law_from_id", R"({"id":18446744073709551616.0})"),
+                  "invalid args `id` for command `law_from_id`: invalid type: floating point `18446744073709551616.0`, "
+                  "expected i64");
+
+        // The bridge's own reading of a page's message keeps the digits for the program's
+        // commands and gives the shell's plugins the library's numbers.
+        auto own = shell::decode_page_message(R"({"cmd":"law_from_id","args":{"id":-9223372036854775809}})");
+        ASSERT_TRUE(own);
+        EXPECT_EQ(outcome_of(h, own.value().cmd, own.value().payload),
+                  "invalid args `id` for command `law_from_id`: invalid value: integer `-9223372036854775809`, expected i64");
+        auto plugin = shell::decode_page_message(R"({"cmd":"plugin:store|set","args":{"value":[18446744073709551616]}})");
+        ASSERT_TRUE(plugin);
+        EXPECT_TRUE(std::get<nlohmann::json>(plugin.value().payload).at("value").at(0).is_number_float());
     });
 }
 
