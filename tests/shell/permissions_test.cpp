@@ -87,6 +87,7 @@ TEST_F(FileScope, AllowsTheSixPatternsOnCanonicalPathsOnly) {
         {root / "data" / "escape" / "letter.txt", false},
         {root / "other-user" / "data" / "settings.json", false},
         {"data/settings.json", false},
+        {root / "data" / std::string("settings.json\0/../../documents", 30), false},
     };
     for (const auto& r : rows) {
         auto checked = scope->check(r.path, dirs());
