@@ -7,6 +7,7 @@ import { getFileBasedRouteName } from 'vue-router/unplugin'
 import { parse as parseYaml } from 'yaml'
 import { debugIds } from './build/debugIds'
 import { crashRelease } from './build/crashRelease'
+import { pageShell } from './build/pageShell'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 
@@ -45,6 +46,7 @@ export default defineConfig(({ mode }) => ({
     yamlCatalogue(),
     debugIds(),
     crashRelease(),
+    pageShell(),
   ],
   resolve: { alias: { '@': webDir } },
   define: {

@@ -2,14 +2,14 @@ import { createI18n, type LocaleMessages } from 'vue-i18n'
 import de from '../locales/de-DE.yml'
 import { chooseLocale, LOCALE_STORAGE_KEY, type LocaleCode } from './localeChoice'
 
-// German is built in; English is loaded only when it is chosen. There is no
-// fallback locale: a missing message shows its key.
+// German is built in; English is loaded only when it is chosen. The English
+// catalogue is partial: a message it lacks is shown in German, never as its key.
 type Messages = LocaleMessages<Record<string, never>>[string]
 
 export const i18n = createI18n<false>({
   legacy: false,
   locale: 'de',
-  fallbackLocale: false,
+  fallbackLocale: 'de',
   missingWarn: false,
   fallbackWarn: false,
   messages: { de: de as Messages },

@@ -11,6 +11,9 @@ describe('chooseLocale', () => {
     ['first match decides', null, ['de-AT', 'en-US'], 'de'],
     ['primary subtag only, case-insensitive', null, ['EN'], 'en'],
     ['no languages gives de', undefined, [], 'de'],
+    ['a C locale gives de', null, ['C'], 'de'],
+    ['a POSIX locale gives de', null, ['POSIX'], 'de'],
+    ['an undetermined language gives de', null, ['und'], 'de'],
   ])('%s', (_, stored, preferred, expected) => {
     expect(chooseLocale(stored, preferred)).toBe(expected)
   })

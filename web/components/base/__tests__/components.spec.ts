@@ -31,7 +31,7 @@ describe('BaseDisclosure', () => {
 
   it('shows the first `limit` entries, labelled by label or the display name of the route', () => {
     const wrapper = mount(BaseDisclosure, { props: { title: 'Zuletzt besucht', items, limit: 3 }, ...plugins() })
-    expect(wrapper.findAll('a').map((a) => a.text())).toEqual(['BGB', 'Einstellungen', 'imprint'])
+    expect(wrapper.findAll('a').map((a) => a.text())).toEqual(['BGB', 'Einstellungen', 'Impressum'])
     expect(wrapper.find('h2').text()).toBe('Zuletzt besucht')
   })
 

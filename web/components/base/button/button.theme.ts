@@ -3,7 +3,9 @@ import { tv, type VariantProps } from 'tailwind-variants'
 // Each row of `compoundVariants` is one colour of one variant; a new colour is a new row.
 export const buttonTheme = tv({
   slots: {
-    base: 'focus inline-flex w-fit shrink-0 items-center justify-between disabled:cursor-not-allowed disabled:opacity-50',
+    // The height is a minimum and the width at most the container's: in a narrow column the
+    // title wraps inside the button instead of spilling out of it.
+    base: 'focus inline-flex w-fit max-w-full shrink-0 items-center justify-between disabled:cursor-not-allowed disabled:opacity-50',
     title: '',
     icon: '',
     content: '',
@@ -17,11 +19,11 @@ export const buttonTheme = tv({
     },
     color: { neutral: '', primary: '', accent: '', destructive: '', positive: '' },
     size: {
-      lg: { base: 'm-1 h-12 rounded-lg px-5 py-3 text-lg font-semibold' },
-      md: { base: 'm-0.5 h-9 rounded-md px-3.5 py-2' },
-      sm: { base: 'h-7 rounded-md px-2.5 py-1.5 font-normal' },
-      xs: { base: 'h-5 rounded-xs px-1 py-0.5 text-sm font-normal' },
-      letter: { base: 'h-9 rounded-xs p-0.5 font-normal' },
+      lg: { base: 'm-1 min-h-12 rounded-lg px-5 py-3 text-lg font-semibold' },
+      md: { base: 'm-0.5 min-h-9 rounded-md px-3.5 py-2' },
+      sm: { base: 'min-h-7 rounded-md px-2.5 py-1.5 font-normal' },
+      xs: { base: 'min-h-5 rounded-xs px-1 py-0.5 text-sm font-normal' },
+      letter: { base: 'min-h-9 rounded-xs p-0.5 font-normal' },
     },
     iconOrientation: {
       none: '',

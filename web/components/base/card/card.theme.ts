@@ -2,7 +2,8 @@ import { tv, type VariantProps } from 'tailwind-variants'
 
 export const cardTheme = tv({
   slots: {
-    base: 'flex w-full flex-col bg-white p-3 dark:bg-black',
+    // A long German word wraps inside a narrow card instead of running past its edge.
+    base: 'flex w-full flex-col bg-white p-3 break-words hyphens-auto dark:bg-black',
     header: '',
     body: 'h-full overflow-y-auto',
     footer: 'pt-3',

@@ -25,14 +25,16 @@ export const inputTheme = tv({
     withIcon: { true: { field: 'pr-6' }, false: '' },
   },
   compoundVariants: [
-    { variant: 'solid', color: 'neutral', class: { field: 'bg-gray-600 text-white placeholder:text-gray-50 dark:bg-gray-800', icon: 'text-black dark:text-white' } },
+    // The field is darker than gray 400 so that white text reads; the icon follows the text.
+    { variant: 'solid', color: 'neutral', class: { field: 'bg-gray-600 text-white placeholder:text-gray-50 dark:bg-gray-800', icon: 'text-white' } },
     { variant: 'solid', color: 'primary', class: { field: 'bg-primary-400 text-white placeholder:text-white dark:bg-primary-800', icon: 'text-white' } },
     { variant: 'solid', color: 'accent', class: { field: 'bg-accent-400 text-white placeholder:text-white', icon: 'text-white' } },
     { variant: 'filled', color: 'neutral', class: { field: 'bg-gray-100 text-gray-800 dark:bg-gray-800 dark:text-gray-50 dark:placeholder:text-gray-50', icon: 'text-gray-800 dark:text-gray-50' } },
     { variant: 'filled', color: 'primary', class: { field: 'bg-primary-100 text-gray-800 dark:bg-primary-700 dark:text-primary-100' } },
     { variant: 'filled', color: 'accent', class: { field: 'bg-gray-100 text-gray-800 dark:bg-primary-700 dark:text-gray-50' } },
-    { variant: 'outline', color: 'neutral', class: { field: 'text-gray-800', icon: 'text-gray-800' } },
-    { variant: 'ghost', color: 'neutral', class: { field: 'text-gray-800', icon: 'text-gray-800' } },
+    // Both have no background of their own: in dark mode the text sits on a dark surface.
+    { variant: 'outline', color: 'neutral', class: { field: 'text-gray-800 dark:text-gray-100', icon: 'text-gray-800 dark:text-gray-100' } },
+    { variant: 'ghost', color: 'neutral', class: { field: 'text-gray-800 dark:text-gray-100', icon: 'text-gray-800 dark:text-gray-100' } },
   ],
   defaultVariants: { variant: 'filled', color: 'neutral', size: 'sm', withIcon: false },
 })

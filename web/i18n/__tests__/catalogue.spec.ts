@@ -1,0 +1,33 @@
+import { afterAll, describe, expect, it } from 'vitest'
+import de from '../../locales/de-DE.yml'
+import en from '../../locales/en-US.yml'
+import { i18n, setLocale } from '..'
+
+/** Every dotted key of a catalogue tree with its message. */
+function messages(tree: object, prefix = ''): [string, string][] {
+  return Object.entries(tree).flatMap(([k, v]) =>
+    typeof v === 'string' ? [[prefix + k, v] as [string, string]] : messages(v as object, `${prefix}${k}.`),
+  )
+}
+
+describe('message catalogue', () => {
+  afterAll(() => setLocale('de'))
+
+  it('in English, a message the English catalogue lacks is shown in German, never as its key', async () => {
+    await setLocale('en')
+    const english = new Map(messages(en))
+    const shown = messages(de).map(([key]) => [key, i18n.global.t(key)])
+    expect(shown).toEqual(messages(de).map(([key, german]) => [key, english.get(key) ?? german]))
+    expect(i18n.global.t('historyPage.today')).toBe('Heute')
+    expect(i18n.global.t('indexPage.welcome.title')).toBe('Wilkommen bei der Quendalia')
+  })
+
+  it('every page a visit can be recorded for has a display name', () => {
+    const names = new Set(messages(de).map(([key]) => key))
+    const pages = Object.keys(import.meta.glob('../../pages/**/*.vue'))
+      .map((f) => f.replace('../../pages/', '').replace(/\.vue$/, ''))
+      .filter((f) => f !== 'splashscreen')
+      .map((f) => (f === 'index' ? 'index' : f.replace(/[[\]]/g, '').replace(/\//g, '-')))
+    expect(pages.filter((p) => !names.has(p))).toEqual([])
+  })
+})
