@@ -2,6 +2,7 @@
 import { execFileSync } from 'node:child_process'
 import { createHash, generateKeyPairSync, randomBytes, sign, type KeyObject } from 'node:crypto'
 import { readFileSync } from 'node:fs'
+import { unzipSync } from 'node:zlib'
 import http from 'node:http'
 import https from 'node:https'
 import type { AddressInfo } from 'node:net'
@@ -106,6 +107,20 @@ export function parseEnvelope(body: Buffer): EnvelopeItem[] {
     at = stop + 1
   }
   return items
+}
+
+/**
+ * An item as text, to look for what it carries: JSON as written, a replay recording (a JSON
+ * header line, then the events, zlib- or gzip-compressed unless the page could not compress) unpacked.
+ */
+export function itemText(item: EnvelopeItem): string {
+  if (!Buffer.isBuffer(item.payload)) return JSON.stringify(item.payload)
+  const body = item.payload.subarray(item.payload.indexOf(10) + 1)
+  try {
+    return unzipSync(body).toString()
+  } catch {
+    return item.payload.toString()
+  }
 }
 
 /** Accepts crash-report envelopes the way the service does and keeps their items. */

@@ -14,24 +14,43 @@ export const UPDATE_PORT = Number(process.env.QUENDAL_E2E_UPDATE_PORT ?? 47833)
 export const crashDsn = `http://0123456789abcdef0123456789abcdef@127.0.0.1:${CRASH_PORT}/1`
 export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
 
+export interface TreeOptions {
+  /** The version the program claims instead of the project's (the update tests' newer release). */
+  version?: string
+  /** Build the web interface again (the first build of a run does). */
+  freshWeb?: boolean
+}
+
 /**
  * Builds (incrementally) build-e2e-start, or the tree QUENDAL_E2E_START_TREE names, with the
- * given updater key; answers its directory.
+ * given updater key; answers its directory. The web interface is the production bundle, as
+ * shipped: the test runner's NODE_ENV=test would give a development one.
  */
-export function buildStartTree(pubkey: string): string {
+export function buildStartTree(pubkey: string, { version = '', freshWeb = true }: TreeOptions = {}): string {
   const dir = resolve(root, process.env.QUENDAL_E2E_START_TREE ?? 'build-e2e-start')
-  // The web build does not notice the environment: build it again every time, so that a build
+  // The web build does not notice the environment: build it again every run, so that a build
   // of this tree made without the receiver's address cannot linger.
-  rmSync(join(dir, 'web-dist.stamp'), { force: true })
+  if (freshWeb) rmSync(join(dir, 'web-dist.stamp'), { force: true })
   const build = () => spawnSync(join(root, 'tools', 'build.sh'), [dir,
     '-DQUENDAL_AUTOMATION=ON', '-DQUENDAL_BUILD_TESTS=OFF', '-DQUENDAL_BUILD_BENCHMARKS=OFF',
-    `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`],
-  { cwd: root, env: { ...process.env, VITE_CRASH_DSN: crashDsn }, encoding: 'utf8', timeout: 480_000 })
+    `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`,
+    `-DQUENDAL_VERSION_OVERRIDE=${version}`],
+  { cwd: root, env: { ...process.env, NODE_ENV: 'production', VITE_CRASH_DSN: crashDsn }, encoding: 'utf8', timeout: 480_000 })
   // Once more after a failure: a web build running at the same moment can trip the first one.
   let outcome = build()
   if (outcome.status !== 0) outcome = build()
-  if (outcome.status !== 0) throw new Error(`build-e2e-start failed:\n${(outcome.stdout + outcome.stderr).slice(-4000)}`)
+  if (outcome.status !== 0) throw new Error(`${dir} failed to build:\n${(outcome.stdout + outcome.stderr).slice(-4000)}`)
   return dir
+}
+
+/**
+ * A newer release of the program: the tree built once claiming `version`, its program file
+ * kept, then built back to the project's version (only the version's few objects are redone).
+ */
+export function buildRelease(pubkey: string, version: string): { tree: string; release: Buffer } {
+  const newer = buildStartTree(pubkey, { version })
+  const release = readFileSync(join(newer, 'quendal'))
+  return { tree: buildStartTree(pubkey, { freshWeb: false }), release }
 }
 
 /**

@@ -1,13 +1,13 @@
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { readdirSync, readFileSync, readlinkSync, statSync, writeFileSync, mkdtempSync } from 'node:fs'
 import { spawnSync } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App, ElementRef } from './support/app'
-import { goTo, startFrame } from './frame.support'
-import { makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type Receiver, type Served } from './start.servers'
-import { buildStartTree, CRASH_PORT, installCopy, UPDATE_PORT } from './start.tree'
+import { goTo, settledScreenshot, startFrame } from './frame.support'
+import { itemText, makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type Receiver, type Served } from './start.servers'
+import { buildRelease, CRASH_PORT, installCopy, UPDATE_PORT } from './start.tree'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
@@ -32,12 +32,31 @@ const settled = () => [...document.querySelectorAll('[role=dialog], [role=dialog
 const focusedText = (app: App) => app.execute<string>('return document.activeElement?.textContent?.trim() ?? ""')
 
 const key = makeMinisignKey()
+const NEW_VERSION = '0.3.0'
 let tree: string
+// A real newer build of the program: the update the tests install.
+let release: Buffer
 let receiver: Receiver
 beforeAll(async () => {
-  tree = buildStartTree(key.pubkey)
+  ;({ tree, release } = buildRelease(key.pubkey, NEW_VERSION))
   receiver = await startCrashReceiver(CRASH_PORT)
-}, 600_000)
+}, 900_000)
+
+/** Error reports (not feedback, replays or traces) that arrived from item `from` on. */
+const errorReports = (from: number) => receiver.items.slice(from).filter((item) => item.type === 'event')
+
+/** Clears a field as the user would, so that the form hears it. */
+const clear = (app: App, selector: string) => app.execute(`
+  const field = document.querySelector(arguments[0])
+  field.value = ''
+  field.dispatchEvent(new Event('input', { bubbles: true }))`, selector)
+
+async function openFeedback(app: App) {
+  if (!(await app.execute<boolean>('return !!document.getElementById("feedback-popover-panel")'))) {
+    await app.click(await byText(app, 'button', 'Feedback geben'))
+  }
+  await app.waitFor(() => !!document.getElementById('feedback-popover-panel'))
+}
 afterAll(async () => {
   await receiver?.close()
 })
@@ -51,12 +70,22 @@ async function startCopy(home?: string, trust?: string) {
 
 describe('start page in the window', () => {
   let app: App
+  let visitStart: number
   beforeAll(async () => {
+    visitStart = receiver.items.length
     ;({ app } = await startCopy())
     await app.waitFor(() => document.body.textContent!.includes('kein Update'))
   })
   afterAll(async () => {
     await app?.quit()
+  })
+
+  it('runs the production bundle', () => {
+    const scripts = readdirSync(join(tree, 'web-dist', '_app')).filter((f) => f.endsWith('.js'))
+    expect(scripts.length).toBeGreaterThan(0)
+    // A development bundle carries the framework's warnings.
+    const development = scripts.filter((f) => readFileSync(join(tree, 'web-dist', '_app', f), 'utf8').includes('[Vue warn]'))
+    expect(development).toEqual([])
   })
 
   it('shows the three cards and passes axe', async () => {
@@ -85,9 +114,68 @@ describe('start page in the window', () => {
     expect(await app.execute<boolean>(dialogShown)).toBe(false)
   })
 
+  it('tells at each field why the form was not sent, announced through the field, and passes axe', async () => {
+    await openFeedback(app)
+    const from = receiver.items.length
+    await app.type(await app.find('input[aria-label="Ihre Mail Adresse"]'), 'ada@')
+    await app.click(await byText(app, 'button', 'Nachricht senden'))
+    await app.waitFor(() => document.querySelectorAll('[aria-invalid="true"]').length === 2)
+    // Each field names its message through aria-describedby; the message is shown, and the
+    // focus is on the first field at fault, so a screen reader reads it out with the field.
+    const described = await app.execute<{ label: string; focused: boolean; text: string; shown: boolean }[]>(`
+      return [...document.querySelectorAll('[aria-invalid="true"]')].map((field) => {
+        const message = document.getElementById(field.getAttribute('aria-describedby'))
+        return {
+          label: field.getAttribute('aria-label') ?? field.labels[0].textContent.trim(),
+          focused: document.activeElement === field,
+          text: message?.textContent.trim() ?? '',
+          shown: !!message && message.getBoundingClientRect().height > 0 && getComputedStyle(message).visibility === 'visible',
+        }
+      })`)
+    expect(described).toEqual([
+      { label: 'Ihre Mail Adresse', focused: true, text: expect.stringContaining('Mail-Adresse ist ungültig'), shown: true },
+      { label: 'Fehlerbeschreibung (notwendig)', focused: false, text: expect.stringContaining('Bitte beschreiben Sie den Fehler'), shown: true },
+    ])
+    await settledScreenshot(app, 'start-feedback-failed-checks')
+    expect(await audit(app)).toEqual([])
+    await clear(app, 'input[aria-label="Ihre Mail Adresse"]')
+    await app.waitFor(() => document.querySelectorAll('[aria-invalid="true"]').length === 1)
+    await clear(app, '#Nachricht')
+    expect(receiver.items.slice(from).filter((item) => item.type === 'feedback')).toEqual([])
+  })
+
+  it('keeps what the user typed out of an error report with its replay', async () => {
+    await openFeedback(app)
+    const from = receiver.items.length
+    const typed = { 'input[aria-label="Ihre Mail Adresse"]': 'holunder@example.invalid', 'input[aria-label="Ihre Name"]': 'Quitten Baum',
+      'input[aria-label="Betreff"]': 'Zitronenfalter & Co', '#Nachricht': 'Pflaumenmus geheim\uE007zweite Zeile' }
+    for (const [selector, text] of Object.entries(typed)) await app.type(await app.find(selector), text)
+    // The mail link's address holds it all, as the page keeps it.
+    expect(await app.execute<string>('return document.querySelector("a[aria-label=\'Nachricht per Mail senden\']").href')).toContain('Zitronenfalter')
+
+    await app.execute('setTimeout(() => { throw new Error("e2e privacy failure") })')
+    const { payload: error } = await receiver.waitFor((item) =>
+      item.type === 'event' && item.payload.exception?.values?.[0]?.value === 'e2e privacy failure')
+    const replayId = error.contexts?.replay?.replay_id ?? error.tags?.replayId
+    expect(replayId).toMatch(/^[0-9a-f]{32}$/)
+    // The replay goes on past the typing: a part of it arrives after the error.
+    await receiver.waitFor((item) => item.type === 'replay_recording' && receiver.items.indexOf(item) >= from, 20_000)
+    await sleep(1500)
+
+    const visit = receiver.items.slice(visitStart)
+    expect(visit.some((item) => item.type === 'replay_event' && item.payload.replay_id === replayId)).toBe(true)
+    const texts = visit.map(itemText)
+    // The replay did record the open form, only without what was typed in it.
+    expect(texts.some((t) => t.includes('feedback-popover-panel'))).toBe(true)
+    const words = ['holunder', 'Quitten', 'Zitronenfalter', 'Pflaumenmus', 'geheim', 'zweite Zeile', 'zweite%20Zeile']
+    expect(words.filter((word) => texts.some((t) => t.includes(word)))).toEqual([])
+  })
+
   it('sends feedback from the open panel to the crash-report receiver', async () => {
-    await app.click(await byText(app, 'button', 'Feedback geben'))
-    await app.waitFor(() => !!document.getElementById('feedback-popover-panel'))
+    await openFeedback(app)
+    for (const selector of ['input[aria-label="Ihre Mail Adresse"]', 'input[aria-label="Ihre Name"]', 'input[aria-label="Betreff"]', '#Nachricht']) {
+      await clear(app, selector)
+    }
     expect(await app.execute<boolean>('return document.getElementById("feedback-popover-panel").contains(document.activeElement)')).toBe(true)
     await app.type(await app.find('input[aria-label="Ihre Mail Adresse"]'), 'ada@example.invalid')
     await app.type(await app.find('input[aria-label="Ihre Name"]'), 'Ada Lovelace')
@@ -113,11 +201,13 @@ describe('start page in the window', () => {
   })
 
   it('reports an error thrown in a component as unhandled', async () => {
-    // A watcher of the root component throws on the next route change.
+    // The production bundle keeps no handle on the app: make a component's own click handler
+    // throw instead (the framework keeps it on the element under a symbol).
     await app.execute(`
-      const proxy = document.getElementById('app').__vue_app__._instance.proxy
-      proxy.$watch('$route', () => { throw new Error('e2e component failure') })`)
-    await goTo(app, '/imprint')
+      const button = [...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Suche nach Update')
+      const handlers = button[Object.getOwnPropertySymbols(button).find((key) => key.description === '_vei')]
+      handlers.onClick.value = () => { throw new Error('e2e component failure') }
+      button.click()`)
     const { payload } = await receiver.waitFor((item) =>
       item.type === 'event' && item.payload.exception?.values?.[0]?.value === 'e2e component failure')
     expect(payload.exception.values[0].mechanism).toMatchObject({ handled: false })
@@ -169,18 +259,15 @@ describe('reset in the window', () => {
 
 describe('update from a local HTTPS host', () => {
   const work = mkdtempSync(join(tmpdir(), 'quendal-update-'))
-  const marker = join(work, 'restarted')
-  // The "new version": it only notes that it was started.
-  const release = Buffer.from(`#!/bin/sh\necho "$@" > "${marker}"\n${'# padding\n'.repeat(20_000)}`)
   const routes = new Map<string, Buffer | string | null>()
   let server: Served
   let trust: string
 
   const manifest = (signature: string) => JSON.stringify({
-    version: '0.3.0',
+    version: NEW_VERSION,
     notes: 'Testversion mit Tabellen',
     pub_date: '2026-12-01T00:00:00Z',
-    platforms: { 'linux-x86_64': { url: `https://127.0.0.1:${UPDATE_PORT}/quendal-0.3.0`, signature: Buffer.from(signature).toString('base64') } },
+    platforms: { 'linux-x86_64': { url: `https://127.0.0.1:${UPDATE_PORT}/quendal-${NEW_VERSION}`, signature: Buffer.from(signature).toString('base64') } },
   })
 
   beforeAll(async () => {
@@ -190,7 +277,7 @@ describe('update from a local HTTPS host', () => {
     const tls = makeCertificate(work)
     trust = join(work, 'trust.pem')
     writeFileSync(trust, readFileSync('/etc/ssl/certs/ca-certificates.crt', 'utf8') + tls.cert)
-    routes.set('/quendal-0.3.0', release)
+    routes.set(`/quendal-${NEW_VERSION}`, release)
     server = await startUpdateServer(tls, routes, UPDATE_PORT, 150)
   })
   afterAll(async () => {
@@ -204,10 +291,21 @@ describe('update from a local HTTPS host', () => {
     return { app, copy }
   }
 
+  /** The process running `program` as its file now stands (not an older file of that name). */
+  function runningFrom(program: string): number | undefined {
+    const { ino } = statSync(program)
+    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+      try {
+        if (readlinkSync(`/proc/${pid}/exe`) === program && statSync(`/proc/${pid}/exe`).ino === ino) return Number(pid)
+      } catch { /* gone, or not ours to look at */ }
+    }
+    return undefined
+  }
+
   it('shows the start page within a few seconds when the host never answers', async () => {
     routes.set('/versions.json', null)
     const asked = server.requests.length
-    const { app } = await startCopy(undefined, trust)
+    const { app, copy } = await startCopy(undefined, trust)
     try {
       expect(server.requests.slice(asked)).toContain('/versions.json')
       expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: kein Update')
@@ -218,56 +316,89 @@ describe('update from a local HTTPS host', () => {
       expect(shown).toBeLessThan(8_000)
     } finally {
       await app.quit()
+      // The program may outlive its session while the check still waits: let it end, so that
+      // its failed check is not taken for a report of the next test.
+      for (let i = 0; i < 250 && copy.exitCode() === undefined; i++) await sleep(100)
     }
   })
 
-  it('installs a well-signed release with progress and starts it', async () => {
+  it('installs a newer build with progress, restarts into it and reports no error', async () => {
     routes.set('/versions.json', manifest(minisignSignature(key, release)))
+    const from = receiver.items.length
     const { app, copy } = await openUpdateDialog()
+    let restarted: number | undefined
     try {
       const text = await app.execute<string>('return document.querySelector("[role=dialog]").innerText')
-      expect(text).toContain('Neue Version ist: 0.3.0')
+      expect(text).toContain(`Neue Version ist: ${NEW_VERSION}`)
       expect(text).toContain('Beschreibung: Testversion mit Tabellen')
       expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: Update verfügbar')
       await app.screenshot('start-update-dialog')
       expect(await audit(app)).toEqual([])
 
+      const oldFile = statSync(copy.program).ino
       await app.click(await byText(app, '[role=dialog] button', 'Update'))
       await app.waitFor(() => !!document.getElementById('update-progress-bar'))
-      expect(await app.execute<string>('return document.activeElement.id')).toBe('update-progress-bar')
+      // Focused by script, and showing it.
+      expect(await app.execute<[string, string, string]>(`
+        const bar = document.activeElement, style = getComputedStyle(bar)
+        return [bar.id, style.outlineStyle, style.outlineWidth]`)).toEqual(['update-progress-bar', 'solid', '4px'])
       const seen = new Set<string>()
-      for (let i = 0; i < 100 && !existsSync(marker); i++) {
+      for (let i = 0; i < 200 && restarted === undefined; i++) {
         const value = await app.execute<string | null>(
           'return document.querySelector("[role=progressbar]")?.getAttribute("aria-valuenow") ?? null').catch(() => null)
         if (value !== null) seen.add(value)
         if (seen.size === 2) await app.screenshot('start-update-progress')
-        await sleep(100)
+        if (statSync(copy.program).ino !== oldFile) restarted = runningFrom(copy.program)
+        await sleep(50)
       }
       expect([...seen].every((v) => Number(v) % 10 === 0)).toBe(true)
       expect(seen.size).toBeGreaterThan(1)
       expect(readFileSync(copy.program).equals(release)).toBe(true)
-      // The restart starts the installed release, not the old program again.
-      expect(existsSync(marker)).toBe(true)
+      // The restart started the installed build in the same process, not the old program again.
+      expect(restarted).toBeDefined()
+      // Time for a report of the ended page to arrive, were one sent.
+      await sleep(2000)
+      expect(errorReports(from)).toEqual([])
     } finally {
+      if (restarted !== undefined) process.kill(restarted)
       await app.quit()
+    }
+
+    // Started again, the installed build says it is the new version and finds nothing newer.
+    process.env.QUENDAL_BUILD_DIR = copy.dir
+    const again = await startFrame({ home: app.home })
+    try {
+      await again.waitFor(() => document.body.textContent!.includes('kein Update'), 20_000)
+      const main = await again.execute<string>('return document.querySelector("main").innerText')
+      expect(main).toContain(`Aktuelle Version ist: ${NEW_VERSION}`)
+      expect(main).toContain('Status: kein Update')
+      expect(await again.execute<boolean>(dialogShown)).toBe(false)
+      expect(errorReports(from)).toEqual([])
+    } finally {
+      await again.quit()
     }
   })
 
   it('installs nothing when the signature does not verify', async () => {
-    rmSync(marker, { force: true })
     const other = makeMinisignKey()
     routes.set('/versions.json', manifest(minisignSignature(other, release)))
     const { app, copy } = await openUpdateDialog()
     try {
       const before = readFileSync(copy.program)
       await app.click(await byText(app, '[role=dialog] button', 'Update'))
-      // The failed install reaches the app's error handler and crash reporting.
+      // The failed install is reported and the dialog says why; the program stays as it was.
       const { payload } = await receiver.waitFor((item) =>
         item.type === 'event' && /signature/i.test(item.payload.exception?.values?.[0]?.value ?? ''), 20_000)
-      expect(payload.exception.values[0].mechanism.handled).toBe(false)
-      expect(readFileSync(copy.program).equals(before)).toBe(true)
-      expect(existsSync(marker)).toBe(false)
       expect(await app.execute<boolean>(dialogShown)).toBe(true)
+      await app.waitFor(() => !!document.getElementById('update-failure'))
+      expect(await app.execute<string>('return document.getElementById("update-failure").textContent'))
+        .toContain(payload.exception.values[0].value)
+      // Focused by script, and showing it.
+      expect(await app.execute<[string, string]>(`
+        const style = getComputedStyle(document.activeElement)
+        return [document.activeElement.id, style.outlineStyle]`)).toEqual(['update-failure', 'solid'])
+      expect(readFileSync(copy.program).equals(before)).toBe(true)
+      expect(runningFrom(copy.program)).toBeDefined()
     } finally {
       await app.quit()
     }
