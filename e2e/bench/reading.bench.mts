@@ -1,14 +1,20 @@
 // Reader benchmark in the real window, on the largest law of the shipped database.
 //   QUENDAL_BUILD_DIR=build xvfb-run -a dbus-run-session -- npx tsx e2e/bench/reading.bench.mts
 // Prints: navigation to first painted subdivision per list mode, index load, median search
-// keystroke, and the web process's memory after opening the law.
+// keystroke, and the web process's memory after opening the law. With the virtual scroller the
+// first paint is the median of three fresh starts, beside an anchor from the same run: the
+// largest law without a large table, which shows the reader's cost apart from the table's.
 import { readdirSync, readFileSync } from 'node:fs'
 import { type App, startApp } from '../support/app.ts'
 import { chooseListMode, goTo, sleep, waitForStart } from '../support/reading.ts'
 import { largestLaw, readLaws } from '../support/readingData.ts'
 
-const law = largestLaw(readLaws())
+const laws = readLaws()
+const law = largestLaw(laws)
+const cells = (content: string) => (content.match(/<entry[\s>/]/g) ?? []).length
+const anchor = largestLaw(laws.filter((l) => l !== law && l.subdivisions.every((s) => cells(s.content) <= 60)))
 const query = 'Freiheitsstrafe'
+const RUNS = 3
 
 /** Resident memory (kB) of the web processes started for this app's home directory. */
 function webProcessKb(app: App): number {
@@ -25,22 +31,40 @@ function webProcessKb(app: App): number {
   return total
 }
 
-/** Navigates in the page and answers the milliseconds until the first entry has been painted. */
-async function firstPaint(app: App): Promise<number> {
-  return app.executeAsync<number>(`
+/**
+ * Navigates in the page and answers the milliseconds until the first entry has been painted (the
+ * frame callback after the frame that drew it) and until no table is still drawing its rows.
+ */
+async function firstPaint(app: App, id: number): Promise<{ paint: number; whole: number }> {
+  return app.executeAsync<{ paint: number; whole: number }>(`
     const started = performance.now()
     history.pushState(null, '', args[0]); dispatchEvent(new PopStateEvent('popstate', { state: null }))
     const frame = () => new Promise((ok) => requestAnimationFrame(ok))
     while (!document.querySelector('#LawTextList li[id]')) await frame()
     await frame()
-    return performance.now() - started`, `/law/${law.id}`)
+    const paint = performance.now() - started
+    while (document.querySelector('#LawTextList [aria-busy]')) await frame()
+    return { paint, whole: performance.now() - started }`, `/law/${id}`)
+}
+
+/** A fresh program with the library shown and settled, as a user opens a law from it. */
+async function freshLibrary(app: App, abbr: string): Promise<App> {
+  const fresh = await app.restart()
+  await waitForStart(fresh)
+  await goTo(fresh, '/laws')
+  await fresh.waitFor(`!!document.getElementById('link_${abbr}')`)
+  await sleep(1000)
+  return fresh
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const measures = (app: App, name: string) =>
   app.execute<number[]>('return performance.getEntriesByName(arguments[0]).map((m) => m.duration)', name)
 
-const results: Record<string, string> = { law: `${law.abbr} (${law.subdivisions.length} subdivisions)` }
+const results: Record<string, string> = {
+  law: `${law.abbr} (${law.subdivisions.length} subdivisions, ${cells(law.subdivisions[0].content)} cells in the first)`,
+  anchor: `${anchor.abbr} (${anchor.subdivisions.length} subdivisions, no table over 60 cells)`,
+}
 let app = await startApp()
 try {
   await waitForStart(app)
@@ -50,17 +74,21 @@ try {
     ['all items', { virtual: false, limit: 'vollständig' }],
   ] as const) {
     await chooseListMode(app, mode)
-    // A fresh program, so every mode loads the law as a first opening does.
-    app = await app.restart()
-    await waitForStart(app)
-    // The law is opened from the library once that has settled, as a user does.
-    await goTo(app, '/laws')
-    await app.waitFor(`!!document.getElementById('link_${law.abbr}')`)
-    await sleep(1000)
-    const before = webProcessKb(app)
-    results[`first paint, ${name} (ms)`] = (await firstPaint(app)).toFixed(1)
-    await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 20_000)
-    if (mode.virtual) {
+    // Fresh programs, so that every opening is a first one. The scroller's figure is the median
+    // of RUNS, taken in turns with the anchor's.
+    const lawRuns: { paint: number; whole: number }[] = []
+    const anchorRuns: number[] = []
+    for (let run = 0; run < (mode.virtual ? RUNS : 1); run++) {
+      if (mode.virtual) {
+        app = await freshLibrary(app, anchor.abbr)
+        anchorRuns.push((await firstPaint(app, anchor.id)).paint)
+      }
+      app = await freshLibrary(app, law.abbr)
+      const before = webProcessKb(app)
+      lawRuns.push(await firstPaint(app, law.id))
+      if (run > 0) continue
+      await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 20_000)
+      if (!mode.virtual) continue
       results['index answer from the native side (ms)'] = (await measures(app, 'law-index-fetch'))[0].toFixed(1)
       results['index load: parse and deserialise (ms)'] = (await measures(app, 'law-index-load'))[0].toFixed(1)
       await sleep(500)
@@ -74,8 +102,12 @@ try {
       results[`search keystroke, median of ${times.length} (ms)`] = median(times).toFixed(2)
       results['search keystroke, max (ms)'] = Math.max(...times).toFixed(2)
     }
+    const of = mode.virtual ? `, median of ${RUNS}` : ''
+    results[`first paint, ${name}${of} (ms)`] = median(lawRuns.map((r) => r.paint)).toFixed(1)
+    results[`all table rows drawn, ${name}${of} (ms)`] = median(lawRuns.map((r) => r.whole)).toFixed(1)
+    if (mode.virtual) results[`first paint, ${name}, anchor ${anchor.abbr}${of} (ms)`] = median(anchorRuns).toFixed(1)
   }
 } finally {
   await app.quit()
 }
-for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(45)} ${value}`)
+for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(55)} ${value}`)
