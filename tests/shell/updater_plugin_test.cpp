@@ -5,6 +5,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <tuple>
 
 #include "context/context.hpp"
 #include "shell/builder.hpp"
@@ -106,17 +107,35 @@ json release_for(const std::string& url, const std::string& signature) {
                            {"linux-aarch64", {{"url", url}, {"signature", signature}}}}}};
 }
 
-TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
-    auto root = shell_test::temp_dir("updater-plugin");
-    shell_test::https_server server(root);
+/// An update host serving `package` as quendal.bin (at `route` + "quendal.bin" in the
+/// manifest) and a program file `installed` that holds `old`.
+struct update_host {
+    update_host(const std::string& name, const std::string& pkg, const std::string& route, const std::string& old)
+        : root(shell_test::temp_dir(name)), package(pkg) {
+        server = std::make_unique<shell_test::https_server>(root);
+        std::ofstream(root / "quendal.bin", std::ios::binary) << package;
+        std::ofstream(root / "versions.json") << release_for(server->url(route + "quendal.bin"), key.sign(package)).dump();
+        fs::create_directories(installed.parent_path());
+        std::ofstream(installed) << old;
+    }
+    ~update_host() {
+        server.reset();
+        fs::remove_all(root);
+    }
+    events run(const std::function<void(loop_backend&)>& script) const {
+        return run_updater_app(*server, server->url("/versions.json"), key.pubkey(), installed, script);
+    }
+    fs::path root;
+    std::string package;
+    std::unique_ptr<shell_test::https_server> server;
     shell_test::minisign_key key;
-    const std::string package(200'000, 'q');
-    std::ofstream(root / "quendal.bin", std::ios::binary) << package;
-    std::ofstream(root / "versions.json") << release_for(server.url("/quendal.bin"), key.sign(package)).dump();
-    const fs::path installed = root / "bin" / "quendal";
-    fs::create_directories(installed.parent_path());
-    std::ofstream(installed) << "old";
-    auto emitted = run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
+    fs::path installed = root / "usr" / "bin" / "quendal";
+};
+
+TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
+    const update_host host("updater-plugin", std::string(200'000, 'q'), "/", "old");
+    const auto& [package, installed] = std::tie(host.package, host.installed);
+    auto emitted = host.run([&](loop_backend& b) {
         auto [ok, found] = b.call("plugin:updater|check", json::object());
         ASSERT_TRUE(ok) << found;
         auto update = json::parse(found);
@@ -143,21 +162,12 @@ TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
         sum += json::parse(emitted[i].second)["data"]["chunkLength"].get<std::size_t>();
     }
     EXPECT_EQ(sum, package.size());
-    fs::remove_all(root);
 }
 
 TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
-    auto root = shell_test::temp_dir("updater-busy");
-    shell_test::https_server server(root);
-    shell_test::minisign_key key;
-    const std::string package(50'000, 'b');
-    std::ofstream(root / "quendal.bin", std::ios::binary) << package;
     // No length announced: the page shows no progress bar, so the shell must hold the line.
-    std::ofstream(root / "versions.json") << release_for(server.url("/slow/unannounced/quendal.bin"), key.sign(package)).dump();
-    const fs::path installed = root / "bin" / "quendal";
-    fs::create_directories(installed.parent_path());
-    std::ofstream(installed) << "old";
-    run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
+    const update_host host("updater-busy", std::string(50'000, 'b'), "/slow/unannounced/", "old");
+    host.run([&](loop_backend& b) {
         auto rid = json::parse(b.call("plugin:updater|check", json::object()).second)["rid"];
         loop_backend::answer first;
         b.send("plugin:updater|download_and_install", {{"rid", rid}}, first);
@@ -168,21 +178,12 @@ TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
         // Once it has ended, another may start.
         EXPECT_TRUE(b.call("plugin:updater|download_and_install", {{"rid", rid}}).first);
     });
-    EXPECT_EQ(slurp(installed), package);
-    fs::remove_all(root);
+    EXPECT_EQ(slurp(host.installed), host.package);
 }
 
 TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotReplace) {
-    auto root = shell_test::temp_dir("updater-system");
-    fs::permissions(root, fs::perms::all);
-    shell_test::https_server server(root);
-    shell_test::minisign_key key;
-    const std::string package(1000, 's');
-    std::ofstream(root / "quendal.bin", std::ios::binary) << package;
-    std::ofstream(root / "versions.json") << release_for(server.url("/quendal.bin"), key.sign(package)).dump();
-    const fs::path installed = root / "usr" / "bin" / "quendal";
-    fs::create_directories(installed.parent_path());
-    std::ofstream(installed) << "system program";
+    const update_host host("updater-system", std::string(1000, 's'), "/", "system program");
+    const auto& installed = host.installed;
     // Root writes past permission bits: as root the folder is mounted read-only instead.
     const bool as_root = ::geteuid() == 0;
     if (!as_root) fs::permissions(installed.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -190,7 +191,7 @@ TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotRepla
         as_root ? shell_test::restriction::read_only_mount : shell_test::restriction::other_user,
         installed.parent_path(), [&] {
             std::string out = "the app did not run";
-            auto emitted = run_updater_app(server, server.url("/versions.json"), key.pubkey(), installed, [&](loop_backend& b) {
+            auto emitted = host.run([&](loop_backend& b) {
                 out.clear();
                 auto [ok, found] = b.call("plugin:updater|check", json::object());
                 auto update = json::parse(found);
@@ -205,10 +206,9 @@ TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotRepla
         });
     EXPECT_EQ(failure, "");
     EXPECT_EQ(slurp(installed), "system program");
-    EXPECT_EQ(slurp(root / "requested.log"), "/versions.json\n") << "the package is never requested";
+    EXPECT_EQ(slurp(host.root / "requested.log"), "/versions.json\n") << "the package is never requested";
     EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
     fs::permissions(installed.parent_path(), fs::perms::all);
-    fs::remove_all(root);
 }
 
 }  // namespace
