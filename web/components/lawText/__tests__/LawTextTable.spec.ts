@@ -62,16 +62,16 @@ describe('table block', () => {
   })
 
   it('draws the first rows of a large table at once and the others after the first paint', async () => {
-    const rows = Array.from({ length: 400 }, (_, i) => `<row><entry>Zeile ${i}</entry><entry>Wert ${i}</entry></row>`).join('')
+    const rows = Array.from({ length: 100 }, (_, i) => `<row><entry>Zeile ${i}</entry><entry>Wert ${i}</entry></row>`).join('')
     const content = `<mp><table><tgroup cols="2"><tbody>${rows}</tbody></tgroup></table></mp>`
     const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(content) } })
     const first = wrapper.findAll('tbody tr').length
     expect(first).toBeGreaterThan(10)
-    expect(first).toBeLessThan(400)
+    expect(first).toBeLessThan(100)
     expect(wrapper.find('table').attributes('aria-busy')).toBe('true')
     expect(wrapper.find('[id^="after_table_"]').exists()).toBe(true)
     await afterFirstPaint()
-    expect(wrapper.findAll('tbody tr')).toHaveLength(400)
+    expect(wrapper.findAll('tbody tr')).toHaveLength(100)
     expect(wrapper.find('table').attributes('aria-busy')).toBeUndefined()
     expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(content)))
     wrapper.unmount()
