@@ -80,27 +80,19 @@ std::pair<int, std::string> in_child(F body, int kill_after_us = -1, bool* kille
         std::_Exit(code);
     }
     ::close(fds[1]);
+    int status = 0;
+    bool reaped = false;
     if (kill_after_us >= 0) {
         ::usleep(static_cast<useconds_t>(kill_after_us));
-        int status = 0;
-        const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
-        if (running) ::kill(pid, SIGKILL);
-        if (killed) *killed = running;
-        if (!running) {
-            // Already gone: read what it wrote and report its status.
-            std::string text;
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-            ::close(fds[0]);
-            return {status, text};
-        }
+        reaped = ::waitpid(pid, &status, WNOHANG) == pid;  // already gone: it finished first
+        if (!reaped) ::kill(pid, SIGKILL);
+        if (killed) *killed = !reaped;
     }
     std::string text;
     char buf[4096];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!reaped) ::waitpid(pid, &status, 0);
     return {status, text};
 }
 
