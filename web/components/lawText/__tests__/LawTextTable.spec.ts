@@ -64,7 +64,8 @@ describe('table block', () => {
   it('draws the first rows of a large table at once and the others after the first paint', async () => {
     const rows = Array.from({ length: 100 }, (_, i) => `<row><entry>Zeile ${i}</entry><entry>Wert ${i}</entry></row>`).join('')
     const content = `<mp><table><tgroup cols="2"><tbody>${rows}</tbody></tgroup></table></mp>`
-    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(content) } })
+    const item = parseContent(content)
+    const wrapper = mount(LawTextSectionRec, { props: { item } })
     const first = wrapper.findAll('tbody tr').length
     expect(first).toBeGreaterThan(10)
     expect(first).toBeLessThan(100)
@@ -75,5 +76,9 @@ describe('table block', () => {
     expect(wrapper.find('table').attributes('aria-busy')).toBeUndefined()
     expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(content)))
     wrapper.unmount()
+    // Drawn again, as the virtual scroller does, it comes whole at once.
+    const again = mount(LawTextSectionRec, { props: { item } })
+    expect(again.findAll('tbody tr')).toHaveLength(100)
+    again.unmount()
   })
 })
