@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { App } from './support/app'
+import type { App, ElementRef } from './support/app'
 import { settledScreenshot, startFrame, startWithoutResourceDb } from './frame.support'
 
 describe('start-up', () => {
@@ -25,6 +25,15 @@ describe('start-up', () => {
 
   it('records the start page as the first visit', async () => {
     await app.waitFor('[...document.querySelectorAll("#NavigationSidebarNav a")].some((a) => a.textContent.trim() === "Startseite")')
+  })
+
+  it('without a crash-report address (the default build) loads the replay part only when the feedback form opens', async () => {
+    // The webview keeps no resource timing for the program's own scheme: ask the client itself.
+    const loaded = '((c) => !!c[c.version].defaultCurrentScope.getClient().getIntegrationByName("Replay"))(window.__SENTRY__)'
+    expect(await app.execute<boolean>(`return ${loaded}`)).toBe(false)
+    await app.click(await app.execute<ElementRef>('return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Feedback geben")'))
+    await app.waitFor(() => !!document.getElementById('feedback-popover-panel'))
+    await app.waitFor(loaded)
   })
 })
 
