@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config ninja-build
   sqlite3 nlohmann-json3-dev libbrotli-dev brotli libsodium-dev
-  libcurl4-openssl-dev libwebkit2gtk-4.1-dev libgtk-3-dev
+  libcurl4-openssl-dev libwebkit2gtk-4.1-dev libgtk-3-dev libegl-dev libx11-dev libxdamage-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 openssl imagemagick python3

@@ -51,6 +51,7 @@ int gtk_backend::run(app_core& core) {
     g_main_thread = std::this_thread::get_id();
     std::error_code ec;
     g_program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    choose_rendering();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;

@@ -24,6 +24,12 @@ void gtk_backend::setup_context() {
     m_context = g_ptr<WebKitWebContext>::adopt(incognito ? webkit_web_context_new_ephemeral()
                                                          : webkit_web_context_new());
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // navigator.languages, from which the page picks its language.
+    std::vector<std::string> languages = preferred_languages();
+    std::vector<const gchar*> names;
+    for (const auto& l : languages) names.push_back(l.c_str());
+    names.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(m_context.get(), names.data());
     register_scheme(*this, m_context.get());
 }
 
@@ -49,6 +55,9 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    if (m_software_rendering) {
+        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
                                               "user-content-manager", manager.get(), "settings",
                                               settings.get(), "is-controlled-by-automation",

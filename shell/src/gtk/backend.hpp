@@ -56,6 +56,8 @@ public:
 private:
     void setup_context();
     void setup_automation();
+    /// Picks CPU rendering where GL would be software; before GTK and WebKit start.
+    void choose_rendering();
     void run_js(gtk::window& w, std::string script);
 
     app_core* m_core = nullptr;
@@ -65,7 +67,11 @@ private:
     int m_exit_code = 0;
     bool m_automation = false;
     bool m_quit = false;
+    bool m_software_rendering = false;
 };
+
+/// The user's languages from the environment as language tags; {"und"} when it names none.
+std::vector<std::string> preferred_languages();
 
 /// The document-start script that defines window.__QUENDAL_IPC__.
 extern const char* const bridge_script;
