@@ -187,6 +187,10 @@ export class App {
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
     return this.call('GET', '/window/rect')
   }
+  /** Resizes the window (its inner size, as WebKitGTK applies it). */
+  async setWindowSize(width: number, height: number): Promise<void> {
+    await this.call('POST', '/window/rect', { width, height })
+  }
 
   async find(css: string): Promise<ElementRef> {
     return this.call<ElementRef>('POST', '/element', { using: 'css selector', value: css })
