@@ -38,13 +38,13 @@ describe('start-up', () => {
 })
 
 describe('start-up on an English system', () => {
-  it('chooses English: the page keys without an English text show themselves', async () => {
+  it('chooses English: a page name without an English text shows in German', async () => {
     const app = await startFrame({ env: { LANGUAGE: 'en_GB', LANG: 'en_GB.UTF-8', LC_ALL: 'en_GB.UTF-8' } })
     try {
       expect(await app.execute<string>('return document.documentElement.lang')).toBe('en')
       const links = await app.execute<string[]>('return [...document.querySelectorAll("#NavigationSidebarNav a")].map((a) => a.textContent.trim())')
       expect(links).toContain('Startseite')
-      expect(links).toContain('laws')
+      expect(links).toContain('Alle Gesetze')
     } finally {
       await app.quit()
     }
@@ -67,7 +67,10 @@ describe('start-up without the resource database', () => {
     const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
     const error = await app.invoke<string>('db_err')
     expect(error).not.toBe('')
-    expect(items).toEqual(error.split('.'))
+    expect(items).toEqual(error.split(/\.(?=\s|$)/))
+    // The missing file is named whole, not cut at the dot of its name.
+    expect(error).toContain('default.sqlite')
+    expect(items.some((item) => item.includes('/resources/default.sqlite'))).toBe(true)
     await new Promise((r) => setTimeout(r, 1500))
     expect(new URL(await app.url()).pathname).toBe('/splashscreen')
     expect(await app.execute<boolean>('return !!document.getElementById("NavigationSidebar")')).toBe(false)

@@ -1,16 +1,20 @@
 // Shell benchmark in the real window:
 //   QUENDAL_BUILD_DIR=build xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- npx tsx e2e/bench/shell.bench.mts
-// Prints the median invoke round trip (page script -> native -> page) over 1,000 small calls and
-// the time from process start to the splash page's first paint, for the program and for
-// WebKitGTK's MiniBrowser opening the same page from a file, with their ratio.
+// Prints the median invoke round trip (page script -> native -> page) over 1,000 small calls, and
+// how long the start page takes to reach the screen, read from the pixels the X server shows
+// (e2e/bench/framewatch.c): from process start, and from "initDone", for the program as it chooses
+// its rendering path, for each rendering path forced, and for WebKitGTK's MiniBrowser opening a
+// copy of the same start page from a file, in the same run.
 import { readdirSync, readFileSync, writeFileSync, mkdtempSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { type App, startApp } from '../support/app.ts'
+import { arrival, buildWatcher, FrameWatch, share, type Frame } from './screenFrames.ts'
 
 const runs = Number(process.env.BENCH_RUNS ?? 5)
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
 
 const startTicks = (pid: string | number) =>
   Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[19]) * 10 // 1/100 s ticks -> ms
@@ -31,27 +35,37 @@ function processStartMs(app: App, comm: string): number {
   throw new Error(`no ${comm} process found`)
 }
 
-/** Epoch ms of the page's first contentful paint (or of the first frame after load). */
-async function firstPaintMs(app: App): Promise<number> {
-  await app.waitFor('document.readyState === "complete"')
-  return app.executeAsync<number>(`
-    for (let i = 0; i < 100; i++) {
-      const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')
-        ?? performance.getEntriesByType('paint')[0]
-      if (paint) return performance.timeOrigin + paint.startTime
-      await new Promise((ok) => setTimeout(ok, 20))
+/** Ends what is left of a run (MiniBrowser stays open after its session): the processes with its home. */
+function endLeftovers(app: App) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${app.home}`)) process.kill(Number(pid))
+    } catch {
+      /* gone meanwhile, or not ours */
     }
-    throw new Error('no paint entry')`)
+  }
 }
 
+// The sidebar's head (primary 800, in both themes) is on the start page and not on the splash page.
+const isStartPage = (f: Frame) => share(f, '14204a') > 0.01
+
+const startPageShown = 'location.pathname === "/" && !!document.getElementById("NavigationSidebar")'
+// The page has settled once the screen stays unchanged this long (late small changes, such as the
+// visit list, have reached it; a slow compositor has painted).
+const quietMs = 1500
+
 const results: Record<string, string> = {}
+
+const watcher = buildWatcher()
+// The screen without any window, as the runs must find it.
+const emptyScreen = (await (await FrameWatch.start(watcher)).stop())[0]
 
 // Round trip: 20 batches of 50 sequential calls; the timer in the page is too coarse for one call.
 let app = await startApp()
 let snapshot = ''
 try {
-  await app.waitFor('!!window.__QUENDAL_IPC__ && document.readyState === "complete"')
-  await new Promise((ok) => setTimeout(ok, 3000)) // let the start page settle
+  await app.waitFor(startPageShown, 30_000)
+  await sleep(3000) // let the start page settle
   const perCall = await app.executeAsync<number[]>(`
     const ipc = window.__QUENDAL_IPC__
     for (let i = 0; i < 50; i++) await ipc.invoke('plugin:app|version')
@@ -70,40 +84,106 @@ try {
     for (let i = 0; i < 1000; i++) await h.postMessage('{"cmd":"__quendal_ready"}')
     return (performance.now() - t0) / 1000`)
   results['message handler alone, mean of 1000 calls (ms)'] = floor.toFixed(3)
-  // The splash page as rendered, with its style sheets inline, for MiniBrowser to open from a file.
-  await app.navigate('quendal://localhost/splashscreen')
-  await app.waitFor('document.body.innerText.trim().length > 0')
+  // The start page as rendered, without scripts, its style sheet, fonts and images inline, for
+  // MiniBrowser to open from a file.
   snapshot = await app.executeAsync<string>(`
+    const dataUrl = async (url) => {
+      const blob = await (await fetch(url)).blob()
+      return await new Promise((ok) => { const r = new FileReader(); r.onload = () => ok(r.result); r.readAsDataURL(blob) })
+    }
     let css = ''
-    for (const link of document.querySelectorAll('link[rel=stylesheet]')) css += await (await fetch(link.href)).text()
+    for (const link of document.querySelectorAll('link[rel=stylesheet]')) {
+      let text = await (await fetch(link.href)).text()
+      for (const m of [...new Set(text.match(/url\\((?!["']?data:)[^)]+\\)/g) ?? [])]) {
+        const target = new URL(m.slice(4, -1).replace(/["']/g, ''), link.href).href
+        text = text.split(m).join('url(' + await dataUrl(target) + ')')
+      }
+      css += text
+    }
     const doc = document.documentElement.cloneNode(true)
     doc.querySelectorAll('script, link').forEach((n) => n.remove())
+    for (const img of doc.querySelectorAll('img')) img.setAttribute('src', await dataUrl(img.src))
     const style = document.createElement('style'); style.textContent = css; doc.querySelector('head').append(style)
     return '<!doctype html>' + doc.outerHTML`)
 } finally {
   await app.quit()
 }
-const file = join(mkdtempSync(join(tmpdir(), 'quendal-bench-')), 'splashscreen.html')
+const file = join(mkdtempSync(join(tmpdir(), 'quendal-bench-')), 'start.html')
 writeFileSync(file, snapshot)
 
-const ours: number[] = []
-const theirs: number[] = []
-for (let i = 0; i < runs; i++) {
-  app = await startApp()
+
+interface Timing {
+  fromStart: number
+  fromInitDone?: number
+}
+
+/** One start, watched from before the process exists until the page has settled on the screen. */
+async function watchedStart(start: () => Promise<App>, comm: string, open: (app: App) => Promise<number | undefined>): Promise<Timing> {
+  const watch = await FrameWatch.start(watcher)
+  let shown: App | undefined
   try {
-    ours.push((await firstPaintMs(app)) - processStartMs(app, 'quendal'))
+    await watch.blank(emptyScreen)
+    shown = await start()
+    const initDone = await open(shown)
+    // The page being in the document is not the page on the screen.
+    await watch.until(isStartPage)
+    await watch.settled(quietMs)
+    const frames = await watch.stop()
+    const page = arrival(frames, isStartPage)
+    return { fromStart: page.at - processStartMs(shown, comm), fromInitDone: initDone === undefined ? undefined : page.at - initDone }
   } finally {
-    await app.quit()
-  }
-  app = await startApp({ binary: miniBrowser, args: ['--automation'] })
-  try {
-    await app.navigate(`file://${file}`)
-    theirs.push((await firstPaintMs(app)) - processStartMs(app, 'MiniBrowser'))
-  } finally {
-    await app.quit()
+    await watch.stop()
+    await shown?.quit()
+    if (shown) endLeftovers(shown)
   }
 }
-results[`start to first paint, program, median of ${runs} (ms)`] = median(ours).toFixed(0)
-results[`start to first paint, MiniBrowser from a file, median of ${runs} (ms)`] = median(theirs).toFixed(0)
-results['start-up ratio (program / MiniBrowser)'] = (median(ours) / median(theirs)).toFixed(2)
-for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(62)} ${value}`)
+
+const program = (env: Record<string, string>) => () =>
+  watchedStart(
+    () => startApp({ env }),
+    'quendal',
+    async (a) => {
+      await a.waitFor(startPageShown, 30_000)
+      return a.execute<number>('return performance.timeOrigin + performance.getEntriesByName("quendal:init-done")[0].startTime')
+    },
+  )
+const mini = (env: Record<string, string>) => () =>
+  watchedStart(
+    () => startApp({ binary: miniBrowser, args: ['--automation'], env }),
+    'MiniBrowser',
+    async (a) => {
+      await a.navigate(`file://${file}`)
+      await a.waitFor('document.readyState === "complete"')
+      return undefined
+    },
+  )
+
+// An explicit WebKit environment wins over the program's own choice, so each path can be forced.
+const variants: [string, () => Promise<Timing>][] = [
+  ['program, its own choice', program({})],
+  ['program, CPU rendering', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' })],
+  ['program, accelerated (GL)', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0', WEBKIT_DISABLE_COMPOSITING_MODE: '0' })],
+  ['MiniBrowser, its default', mini({})],
+  ['MiniBrowser, CPU rendering', mini({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' })],
+]
+const timings = new Map<string, Timing[]>(variants.map(([name]) => [name, []]))
+// Interleaved, so that a slow stretch of the machine hits every variant alike.
+for (let i = 0; i < runs; i++) {
+  for (const [name, run] of variants) timings.get(name)!.push(await run())
+}
+
+const ms = (xs: number[]) => `${median(xs).toFixed(0)}  (${xs.map((x) => x.toFixed(0)).join(', ')})`
+for (const [name, list] of timings) {
+  results[`${name}: start to start page on screen (ms)`] = ms(list.map((t) => t.fromStart))
+  const fromInit = list.map((t) => t.fromInitDone).filter((x): x is number => x !== undefined)
+  if (fromInit.length > 0) results[`${name}: "initDone" to start page on screen (ms, aim < 300)`] = ms(fromInit)
+}
+const fromStart = (name: string) => median(timings.get(name)!.map((t) => t.fromStart))
+const ours = fromStart('program, its own choice')
+// Against MiniBrowser at its fastest here, so that the program's own choice of path earns nothing.
+const theirs = Math.min(fromStart('MiniBrowser, its default'), fromStart('MiniBrowser, CPU rendering'))
+results['start-up ratio, program / faster MiniBrowser (aim <= 1.10)'] = (ours / theirs).toFixed(2)
+results['start-up ratio, program / MiniBrowser as it comes'] = (ours / fromStart('MiniBrowser, its default')).toFixed(2)
+for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(76)} ${value}`)
+// The driver's children may hold the event loop open.
+process.exit(0)
