@@ -167,6 +167,7 @@ describe('tables in the shapes of real appendices', () => {
     ['an empty tgroup', '<table><tgroup cols="3"/></table>'],
     ['an empty tgroup before a full one', '<table><tgroup cols="3"></tgroup><tgroup cols="1"><tbody><row><entry>zweite Gruppe</entry></row></tbody></tgroup></table>'],
     ['rows directly in tgroup, header cells and text between rows', '<table><tgroup cols="1"><row><entry>lose Zeile</entry></row><tbody><row><th>Kopfzelle</th><entry>Zelle</entry></row>Zwischentext<row><entry>unten</entry></row></tbody></tgroup></table>'],
+    ['a table inside a list item of a cell', '<table><tgroup cols="1"><tbody><row><entry>Vor<DL><DT>1.</DT><DD>Punkt<table><tgroup cols="1"><tbody><row><entry>innen</entry></row></tbody></tgroup></table>weiter</DD></DL>Nach</entry></row><row><entry>unten</entry></row></tbody></tgroup></table>'],
     ['a second tbody and a tfoot', '<table><tgroup cols="1"><tbody><row><entry>erste</entry></row></tbody><tbody><row><entry>zweite</entry></row></tbody><tfoot><row><entry>Fuß</entry></row></tfoot></tgroup></table>'],
   ])('%s: drawn as far as readable, no letter lost', (_, markup) => {
     const content = `<mp><s>Davor.</s>${markup}<s>Danach.</s></mp>`
