@@ -1,5 +1,5 @@
 // Median cost of a command through the whole road (dispatch, decoding, body, JSON) next to the
-// same statements through the sqlite3 library alone; and one full database bring-up.
+// same statements through the sqlite3 library alone, taken in turns; and one full bring-up.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,22 +25,44 @@ std::int64_t now() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void command(benchmark::State& state, headless_backend& h, const char* name, const char* args) {
-    const shell::invoke_payload payload{nlohmann::json::parse(args)};
-    for (auto _ : state) {
-        auto out = h.invoke(name, payload);
-        if (!out.ok) state.SkipWithError(out.text.c_str());
-        benchmark::DoNotOptimize(out.text.data());
-    }
-}
-
+// One command through the whole road and the same statements through sqlite3 alone, taken in
+// turns within one run (the order swapped every time), so that a machine whose load changes
+// meanwhile weighs on both alike. The counters are microseconds per call.
 template <class F>
-void plain(benchmark::State& state, headless_backend& h, F run) {
+void pair(benchmark::State& state, headless_backend& h, const char* name, const char* args, F run) {
+    using clock = std::chrono::steady_clock;
+    const shell::invoke_payload payload{nlohmann::json::parse(args)};
     auto& app_state = h.core()->state<app_lib::state::AppState>();
+    clock::duration core{}, plain{};
+    bool core_first = true;
     for (auto _ : state) {
-        auto n = app_state.with_connection([&](app_lib::database::connection& c) { return run(c.handle()); });
-        benchmark::DoNotOptimize(n);
+        auto time_core = [&] {
+            auto t0 = clock::now();
+            {
+                auto out = h.invoke(name, payload);  // the answer is freed inside the time too
+                if (!out.ok) state.SkipWithError(out.text.c_str());
+                benchmark::DoNotOptimize(out.text.data());
+            }
+            core += clock::now() - t0;
+        };
+        auto time_plain = [&] {
+            auto t0 = clock::now();
+            auto n = app_state.with_connection([&](app_lib::database::connection& c) { return run(c.handle()); });
+            benchmark::DoNotOptimize(n);
+            plain += clock::now() - t0;
+        };
+        if (core_first) {
+            time_core();
+            time_plain();
+        } else {
+            time_plain();
+            time_core();
+        }
+        core_first = !core_first;
     }
+    auto us = [](clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    state.counters["core_us"] = benchmark::Counter(us(core), benchmark::Counter::kAvgIterations);
+    state.counters["sqlite_us"] = benchmark::Counter(us(plain), benchmark::Counter::kAvgIterations);
 }
 
 void bring_up(benchmark::State& state, const fs::path& root) {
@@ -55,11 +77,8 @@ void bring_up(benchmark::State& state, const fs::path& root) {
 
 void register_all(headless_backend& h, const fs::path& root) {
     auto both = [&](const char* label, const char* name, const char* args, auto run) {
-        benchmark::RegisterBenchmark((std::string("core/") + label).c_str(),
-                                     [&h, name, args](benchmark::State& s) { command(s, h, name, args); })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("sqlite/") + label).c_str(),
-                                     [&h, run](benchmark::State& s) { plain(s, h, run); })
+        benchmark::RegisterBenchmark((std::string("pair/") + label).c_str(),
+                                     [&h, name, args, run](benchmark::State& s) { pair(s, h, name, args, run); })
             ->Unit(benchmark::kMicrosecond);
     };
     both("law_from_id", "law_from_id", R"({"id":4711})", [](sqlite3* db) { return baseline::law_from_id(db, 4711); });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native core benchmark (optimised) and prints the median of each command through the
-# whole road next to the same statements through sqlite3 alone, and a full database bring-up.
+# whole road next to the same statements through sqlite3 alone (taken in turns, so that a change
+# of load weighs on both), and a full database bring-up.
 # The 100 MB resource database is built once into $QUENDAL_BENCH_DIR (default /tmp/quendal-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,19 +26,17 @@ node - "$out" <<'JS'
 const report = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
 const runs = report.benchmarks;
 console.log('SQLite ' + report.context.sqlite_version + ' (bundled, the same library for both columns)');
-const median = {};
+const median = {}, pairs = {};
 for (const b of runs) {
   if (b.aggregate_name !== 'median') continue;
-  const scale = { ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit];
-  median[b.run_name.replace(/\/iterations:\d+$/, '')] = b.real_time * scale;  // microseconds
+  const name = b.run_name.replace(/\/iterations:\d+$/, '');
+  if (name.startsWith('pair/')) pairs[name.slice(5)] = [b.core_us, b.sqlite_us];  // microseconds
+  else median[name] = b.real_time * { ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit];
 }
 const fmt = (us) => (us >= 1000 ? (us / 1000).toFixed(2) + ' ms' : us.toFixed(1) + ' µs').padStart(10);
 console.log('command'.padEnd(28) + 'core'.padStart(10) + 'sqlite3'.padStart(10) + '   ratio');
-for (const name of Object.keys(median)) {
-  if (!name.startsWith('core/')) continue;
-  const cmd = name.slice(5), plain = median['sqlite/' + cmd];
-  const ratio = plain ? (median[name] / plain).toFixed(2) : '-';
-  console.log(cmd.padEnd(28) + fmt(median[name]) + (plain ? fmt(plain) : '-'.padStart(10)) + '   ' + ratio);
+for (const [cmd, [core, plain]] of Object.entries(pairs)) {
+  console.log(cmd.padEnd(28) + fmt(core) + fmt(plain) + '   ' + (core / plain).toFixed(2));
 }
 for (const name of Object.keys(median).filter((n) => n.startsWith('bring_up/'))) {
   console.log(('bring-up ' + name.slice(9)).padEnd(28) + fmt(median[name]));

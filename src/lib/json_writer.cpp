@@ -2,6 +2,7 @@
 
 #include "database/utf8.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -35,7 +36,8 @@ inline void escape_into(std::string& out, unsigned c) {
 }  // namespace
 
 bool append_escaped(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size());
+    // A law's text runs to megabytes: grow fourfold, so that fewer of them are copied over.
+    if (out.capacity() - out.size() < text.size()) out.reserve(std::max(out.size() + text.size(), out.capacity() * 4));
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     const auto* run = p;  // start of the bytes not yet appended
@@ -45,11 +47,12 @@ bool append_escaped(std::string& out, std::string_view text) {
         escape_into(out, *q);
         run = q + 1;
     };
-    // Checks the sequences from `q`, a sequence boundary, up to at least `stop`; answers where
-    // the last one ends.
-    auto check_sequences = [&](const unsigned char* q, const unsigned char* stop) {
+    // Reads the sequences from `q`, a sequence boundary, up to at least `stop`, escaping what
+    // needs it when `escape`; answers where the last one ends.
+    auto by_sequence = [&](const unsigned char* q, const unsigned char* stop, bool escape) {
         while (q < stop) {
             if (*q < 0x80) {
+                if (escape && (*q < 0x20 || *q == '"' || *q == '\\')) escape_at(q);
                 ++q;
                 continue;
             }
@@ -64,18 +67,19 @@ bool append_escaped(std::string& out, std::string_view text) {
     };
     unsigned carry = 0;  // 1 when the byte before p leads a two-byte sequence
 #if defined(__SSE2__)
-    // Sixty-four bytes at a time, without a branch per byte or block: every block's masks say
-    // whether it holds only ASCII and whole two-byte sequences (umlauts, ß, §: nearly all of a
-    // law's text) and where the escapes are. A stretch that fails is read sequence by sequence.
-    constexpr std::ptrdiff_t stretch = 64;
+    // Blocks of sixteen bytes, four at a time, without a branch per byte: every block's masks
+    // say whether it holds only ASCII and whole two-byte sequences (umlauts, ß, §: nearly all of
+    // a law's text) and where the escapes are. A stretch that fails is read sequence by sequence.
     const __m128i below_space = _mm_set1_epi8(0x1F);
-    while (end - p >= stretch) {
+    // `src` holds the bytes at p (p itself, or a copy of the last ones padded with zeros), of
+    // which the last block's `used` bits count.
+    auto stretch = [&](const int blocks, const unsigned char* src, unsigned used) __attribute__((always_inline)) {
         const unsigned carry_in = carry;
         unsigned bad = 0;
         unsigned escapes[4];
         unsigned any_escape = 0;
-        for (int b = 0; b < 4; ++b) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+        for (int b = 0; b < blocks; ++b) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * b));
             // Signed compares: bytes from 0x80 up are negative.
             const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
             const auto cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
@@ -87,27 +91,39 @@ bool append_escaped(std::string& out, std::string_view text) {
             const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, below_space), below_space);
             const __m128i marks = _mm_or_si128(
                 control, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-            escapes[b] = static_cast<unsigned>(_mm_movemask_epi8(marks));
+            escapes[b] = static_cast<unsigned>(_mm_movemask_epi8(marks)) & (b == blocks - 1 ? used : 0xFFFFu);
             any_escape |= escapes[b];
         }
-        const unsigned char* next = p + stretch;
+        const unsigned char* next = p + 16 * (blocks - 1) + std::popcount(used);
         if (bad != 0) {
             // Continuation bytes past the stretch hold no escapes.
-            next = check_sequences(p - carry_in, next);
+            next = by_sequence(p - carry_in, next, false);
             carry = 0;
         }
         if (any_escape != 0) {
-            for (int b = 0; b < 4; ++b) {
+            for (int b = 0; b < blocks; ++b) {
                 for (unsigned m = escapes[b]; m != 0; m &= m - 1) escape_at(p + 16 * b + std::countr_zero(m));
             }
         }
         p = next;
+    };
+    while (end - p >= 64) stretch(4, p, 0xFFFFu);
+    while (end - p >= 16) stretch(1, p, 0xFFFFu);
+    if (p < end) {
+        // The last bytes in a block of their own; the zeros after them are plain ASCII, and a
+        // sequence they cut short fails the block's masks.
+        alignas(16) unsigned char last[16] = {};
+        const auto left = static_cast<unsigned>(end - p);
+        std::memcpy(last, p, left);
+        stretch(1, last, (1u << left) - 1);
+    }
+    if (carry == 0) {
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
+        return valid;
     }
 #endif
-    (void)check_sequences(p - carry, end);
-    for (; p < end; ++p) {
-        if (*p < 0x20 || *p == '"' || *p == '\\') escape_at(p);
-    }
+    // The last bytes; a sequence cut by the edge of the last block starts one byte back.
+    (void)by_sequence(p - carry, end, true);
     out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
     return valid;
 }
