@@ -161,10 +161,11 @@ const mini = (env: Record<string, string>) => () =>
 // An explicit WebKit environment wins over the program's own choice, so each path can be forced.
 const variants: [string, () => Promise<Timing>][] = [
   ['program, its own choice', program({})],
-  ['program, CPU rendering', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' })],
+  ['program, CPU painting, composited', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '0' })],
+  ['program, CPU painting, no compositing', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' })],
   ['program, accelerated (GL)', program({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0', WEBKIT_DISABLE_COMPOSITING_MODE: '0' })],
   ['MiniBrowser, its default', mini({})],
-  ['MiniBrowser, CPU rendering', mini({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' })],
+  ['MiniBrowser, CPU painting', mini({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' })],
 ]
 const timings = new Map<string, Timing[]>(variants.map(([name]) => [name, []]))
 // Interleaved, so that a slow stretch of the machine hits every variant alike.
@@ -181,7 +182,7 @@ for (const [name, list] of timings) {
 const fromStart = (name: string) => median(timings.get(name)!.map((t) => t.fromStart))
 const ours = fromStart('program, its own choice')
 // Against MiniBrowser at its fastest here, so that the program's own choice of path earns nothing.
-const theirs = Math.min(fromStart('MiniBrowser, its default'), fromStart('MiniBrowser, CPU rendering'))
+const theirs = Math.min(fromStart('MiniBrowser, its default'), fromStart('MiniBrowser, CPU painting'))
 results['start-up ratio, program / faster MiniBrowser (aim <= 1.10)'] = (ours / theirs).toFixed(2)
 results['start-up ratio, program / MiniBrowser as it comes'] = (ours / fromStart('MiniBrowser, its default')).toFixed(2)
 for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(76)} ${value}`)

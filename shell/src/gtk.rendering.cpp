@@ -82,10 +82,10 @@ void gtk_backend::choose_rendering() {
         // A GPU, or GL we cannot ask: the accelerated path stays.
         return;
     }
-    // With software GL the accelerated compositor paints the first frame more than a second late;
-    // painting on the CPU without compositing shows it at once. Before any thread reads the
-    // environment and before the web process is spawned, which inherits it.
-    m_software_rendering = true;
+    // With software GL, painting the layers through GL shows the first frame more than a second
+    // late; Skia painting them on the CPU shows it at once. Compositing stays on: without it the
+    // view presents only on changes, and a snapshot of a still page (WebDriver's) never ends.
+    // Before any thread reads the environment and before the web process, which inherits it.
     setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
     std::printf("Rendering on the CPU: %s\n", why.c_str());
 }

@@ -67,7 +67,6 @@ private:
     int m_exit_code = 0;
     bool m_automation = false;
     bool m_quit = false;
-    bool m_software_rendering = false;
 };
 
 /// The user's languages from the environment as language tags; {"und"} when it names none.
