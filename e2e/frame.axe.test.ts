@@ -83,6 +83,13 @@ async function typeInto(app: App, css: string, text: string) {
   await app.type(field, text)
 }
 
+/** Opens the list box of the page at `path`. */
+async function openListbox(app: App, path: string) {
+  await goTo(app, path)
+  await press(app, 'main [aria-haspopup="listbox"]')
+  await app.waitFor('!!document.querySelector("[role=listbox]")')
+}
+
 type State = [string, (app: App, lawPath: string) => Promise<void>, ((app: App) => Promise<unknown>)?]
 
 /** Empties the shortcut fields again: an empty field brings back the default key. */
@@ -99,22 +106,13 @@ const states: State[] = [
     await goTo(app, '/')
     await press(app, 'main button[aria-label="Zurücksetzen"]')
     await app.waitFor('!!document.querySelector("[role=dialog]")')
-    await sleep(400) // the fade-in
   }, (app) => app.waitFor('!document.querySelector("[role=dialog]")')],
-  ['page-size list box open', async (app) => {
-    await goTo(app, '/settings')
-    await press(app, 'main [aria-haspopup="listbox"]')
-    await app.waitFor('!!document.querySelector("[role=listbox]")')
-  }],
+  ['page-size list box open', (app) => openListbox(app, '/settings')],
   ['shortcut fields with text', async (app) => {
     await goTo(app, '/settings')
     for (const field of await app.findAll('main li input')) await app.type(field, 'q')
   }, clearShortcutFields],
-  ['collection list box open', async (app) => {
-    await goTo(app, '/laws')
-    await press(app, 'main [aria-haspopup="listbox"]')
-    await app.waitFor('!!document.querySelector("[role=listbox]")')
-  }],
+  ['collection list box open', (app) => openListbox(app, '/laws')],
   ['feedback form with text', async (app) => {
     await goTo(app, '/')
     await app.click(await app.find('aside[aria-label="Feedback"] button'))
@@ -165,6 +163,8 @@ describe.each([
       const found: Record<string, Violation[] | string[]> = {}
       const check = async (name: string) => {
         await sleep(300)
+        // Colours measured mid-fade are no colours a user reads.
+        await app.waitFor('document.getAnimations().every((a) => a.playState !== "running")')
         const violations = await audit(app)
         if (violations.length > 0) found[name] = violations
         const icons = await weakIcons(app)
