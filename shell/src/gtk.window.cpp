@@ -55,6 +55,17 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    // The page shell's prefetch hints fetch the first screens' scripts early; WebKitGTK ignores
+    // them unless its link-prefetch feature is on.
+    if (WebKitFeatureList* features = webkit_settings_get_all_features()) {
+        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features, i);
+            if (std::string_view(webkit_feature_get_identifier(feature)) == "LinkPrefetch") {
+                webkit_settings_set_feature_enabled(settings.get(), feature, TRUE);
+            }
+        }
+        webkit_feature_list_unref(features);
+    }
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
                                               "user-content-manager", manager.get(), "settings",
                                               settings.get(), "is-controlled-by-automation",
