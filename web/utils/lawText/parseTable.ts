@@ -11,13 +11,12 @@ import { randomTableId } from './randomTableId'
 // Cell text is written back with "<", ">" and "&" escaped, so that the tag rules below meet
 // only real tags, and decoded again once the tags are gone.
 
-const lowerName = (element: Element) => element.name.toLowerCase()
-const isTable = (element: Element) => lowerName(element) === 'table'
+const named = (...names: string[]) => (element: Element) => names.includes(element.name.toLowerCase())
+const isTable = named('table')
 // Cells and column specifications are read in lower case only; sections and rows in either case.
 const isCell = (element: Element) => element.name === 'entry' || element.name === 'td'
-const isRow = (element: Element) => lowerName(element) === 'row' || lowerName(element) === 'tr'
-const isLineBreak = (element: Element) => lowerName(element) === 'br'
-const named = (name: string) => (element: Element) => lowerName(element) === name
+const isRow = named('row', 'tr')
+const isLineBreak = named('br')
 
 /** The elements below `root` that `match`, in document order, looking neither into a match nor into a cell or a nested table. */
 function own(root: Element, match: (element: Element) => boolean): Element[] {
