@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/assets.hpp"
-#include "utf8.hpp"
+#include "shell/utf8.hpp"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/json_guard.hpp"
 
-#include "utf8.hpp"
+#include "shell/utf8.hpp"
 
 namespace shell {
 

@@ -1,31 +1,9 @@
 #pragma once
-// Well-formedness of UTF-8 text, shared by the column reader and the JSON writer.
+// The column reader and the JSON writer check UTF-8 as the shell does.
+#include "shell/utf8.hpp"
 
 namespace app_lib::database {
 
-/// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0 when it is not one.
-inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end) noexcept {
-    unsigned c = *p;
-    // Umlauts, ß and § are two bytes: the common case gets the short road.
-    if (c >= 0xC2 && c <= 0xDF) return end - p >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    int n;
-    unsigned min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 1, min = 0x80, c &= 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 2, min = 0x800, c &= 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 3, min = 0x10000, c &= 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p <= n) return 0;
-    for (int i = 1; i <= n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n + 1;
-}
+using shell::utf8_sequence_length;
 
 }  // namespace app_lib::database

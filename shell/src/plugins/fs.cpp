@@ -4,7 +4,7 @@
 #include "shell/app.hpp"
 #include "shell/permissions.hpp"
 #include "shell/plugins.hpp"
-#include "utf8.hpp"
+#include "shell/utf8.hpp"
 
 namespace shell::plugins {
 
