@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace app_lib {
@@ -33,99 +33,227 @@ inline void escape_into(std::string& out, unsigned c) {
     }
 }
 
-}  // namespace
+constexpr std::uint64_t every_byte = ~std::uint64_t{0};
 
-bool append_escaped(std::string& out, std::string_view text) {
-    // A law's text runs to megabytes: grow fourfold, so that fewer of them are copied over.
-    if (out.capacity() - out.size() < text.size()) out.reserve(std::max(out.size() + text.size(), out.capacity() * 4));
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    const auto* run = p;  // start of the bytes not yet appended
-    bool valid = true;
-    auto escape_at = [&](const unsigned char* q) {
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(q - run));
-        escape_into(out, *q);
-        run = q + 1;
-    };
+// What a window of 64 bytes holds: its escapes, and the places that break the rule that text
+// is ASCII and whole two-byte sequences (umlauts, ß, §: nearly all of a law's text), both by
+// position. `carry` is 1 when the byte before leads a two-byte sequence, and is moved on.
+struct marks {
+    std::uint64_t escapes;
+    std::uint64_t bad;
+};
+
+#if defined(__SSE2__)
+__attribute__((always_inline)) inline marks scan_16(const unsigned char* w, unsigned& carry) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    // Signed compares: bytes from 0x80 up are negative.
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const auto cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const auto lead2 = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+    const unsigned bad = (cont ^ (((lead2 << 1) | carry) & 0xFFFFu)) | (high ^ (lead2 | cont));
+    carry = lead2 >> 15;
+    // Unsigned v <= 0x1F: the control characters.
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, below_space), below_space);
+    const __m128i escapes = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    return {static_cast<unsigned>(_mm_movemask_epi8(escapes)), bad};
+}
+
+__attribute__((always_inline)) inline marks scan_64_sse2(const unsigned char* w, unsigned& carry) {
+    marks m{0, 0};
+    for (int b = 0; b < 4; ++b) {
+        const marks part = scan_16(w + 16 * b, carry);
+        m.escapes |= part.escapes << (16 * b);
+        m.bad |= part.bad << (16 * b);
+    }
+    return m;
+}
+
+__attribute__((target("avx2"))) marks scan_64_avx2(const unsigned char* w, unsigned& carry) {
+    marks m{0, 0};
+    for (int b = 0; b < 2; ++b) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * b));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
+        const auto lead2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v))));
+        const std::uint32_t bad = (cont ^ ((lead2 << 1) | carry)) | (high ^ (lead2 | cont));
+        carry = lead2 >> 31;
+        const __m256i below_space = _mm256_set1_epi8(0x1F);
+        const __m256i control = _mm256_cmpeq_epi8(_mm256_max_epu8(v, below_space), below_space);
+        const __m256i escapes = _mm256_or_si256(
+            control,
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+        m.escapes |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(escapes))} << (32 * b);
+        m.bad |= std::uint64_t{bad} << (32 * b);
+    }
+    return m;
+}
+#endif
+
+// The next window from `from` on that needs more than a copy, found by `scan` over windows of
+// `size` bytes. The last window of a text ends at its end and overlaps the one before; it
+// answers only for the bytes from `from` on. When none needs more, `from` is where the windows
+// end and `at` is null.
+struct window {
+    const unsigned char* from;
+    const unsigned char* at;  // where its bytes start; the marks count from here
+    const unsigned char* after;
+    marks m;
+    unsigned carry_in;   // the carry at `from`
+    unsigned carry_out;  // the carry at `at + size`
+};
+
+template <std::ptrdiff_t size, marks (*scan)(const unsigned char*, unsigned&)>
+__attribute__((always_inline)) inline window find(const unsigned char* from, const unsigned char* begin,
+                                                  const unsigned char* end, unsigned carry) {
+    for (; end - from >= size; from += size) {
+        const unsigned carry_in = carry;
+        const marks m = scan(from, carry);
+        if ((m.escapes | m.bad) != 0) return {from, from, from + size, m, carry_in, carry};
+    }
+    if (from < end && end - begin >= size) {
+        const unsigned char* at = end - size;
+        const unsigned carry_in = carry;
+        marks m = scan(at, carry);
+        const std::uint64_t kept = every_byte << (from - at);
+        m = {m.escapes & kept, m.bad & kept};
+        if ((m.escapes | m.bad) != 0) return {from, at, end, m, carry_in, carry};
+        from = end;
+    }
+    return {from, nullptr, nullptr, {0, 0}, carry, carry};
+}
+
+#if defined(__SSE2__)
+window find_64_sse2(const unsigned char* from, const unsigned char* begin, const unsigned char* end, unsigned carry) {
+    return find<64, scan_64_sse2>(from, begin, end, carry);
+}
+
+__attribute__((target("avx2"), flatten)) window find_64_avx2(const unsigned char* from, const unsigned char* begin,
+                                                    const unsigned char* end, unsigned carry) {
+    return find<64, scan_64_avx2>(from, begin, end, carry);
+}
+
+window find_16(const unsigned char* from, const unsigned char* begin, const unsigned char* end, unsigned carry) {
+    return find<16, scan_16>(from, begin, end, carry);
+}
+#endif
+
+// Appends a text escaped, reading it in windows without a branch per byte: windows of 64 bytes
+// (two 32-byte vectors where the processor has them), then of 16, then sequence by sequence. A
+// window that breaks the two-byte rule is read sequence by sequence.
+class escaper {
+public:
+    using finder = window (*)(const unsigned char*, const unsigned char*, const unsigned char*, unsigned);
+
+    escaper(std::string& out, std::string_view text)
+        : m_out(out),
+          m_begin(reinterpret_cast<const unsigned char*>(text.data())),
+          m_p(m_begin),
+          m_end(m_p + text.size()),
+          m_run(m_p) {
+        // A law's text runs to megabytes: grow fourfold, so that fewer of them are copied over.
+        if (out.capacity() - out.size() < text.size()) out.reserve(std::max(out.size() + text.size(), out.capacity() * 4));
+    }
+
+    // Reads the windows `next` finds, as long as it finds them.
+    void windows(finder next) {
+        for (;;) {
+            const window w = next(m_p, m_begin, m_end, m_carry);
+            if (w.at == nullptr) {
+                m_p = w.from;
+                m_carry = w.carry_out;
+                return;
+            }
+            const unsigned char* after = w.after;
+            m_carry = w.carry_out;
+            if (w.m.bad != 0) {
+                // Continuation bytes past the window hold no escapes.
+                after = by_sequence(w.from - w.carry_in, after, false);
+                m_carry = 0;
+            }
+            for (auto e = w.m.escapes; e != 0; e &= e - 1) escape_at(w.at + std::countr_zero(e));
+            m_p = after;
+        }
+    }
+
+    // The rest, sequence by sequence; answers whether the text was valid UTF-8.
+    bool finish() {
+        // A sequence cut by the edge of the last window starts one byte back.
+        if (m_carry != 0 || m_p < m_end) (void)by_sequence(m_p - m_carry, m_end, true);
+        m_out.append(reinterpret_cast<const char*>(m_run), static_cast<std::size_t>(m_end - m_run));
+        return m_valid;
+    }
+
+private:
+    void escape_at(const unsigned char* q) {
+        m_out.append(reinterpret_cast<const char*>(m_run), static_cast<std::size_t>(q - m_run));
+        escape_into(m_out, *q);
+        m_run = q + 1;
+    }
+
     // Reads the sequences from `q`, a sequence boundary, up to at least `stop`, escaping what
     // needs it when `escape`; answers where the last one ends.
-    auto by_sequence = [&](const unsigned char* q, const unsigned char* stop, bool escape) {
+    const unsigned char* by_sequence(const unsigned char* q, const unsigned char* stop, bool escape) {
         while (q < stop) {
             if (*q < 0x80) {
                 if (escape && (*q < 0x20 || *q == '"' || *q == '\\')) escape_at(q);
                 ++q;
                 continue;
             }
-            int n = database::utf8_sequence_length(q, end);
+            int n = database::utf8_sequence_length(q, m_end);
             if (n == 0) {
-                valid = false;
+                m_valid = false;
                 n = 1;
             }
             q += n;
         }
         return q;
-    };
-    unsigned carry = 0;  // 1 when the byte before p leads a two-byte sequence
+    }
+
+    std::string& m_out;
+    const unsigned char* const m_begin;
+    const unsigned char* m_p;  // the next byte to read
+    const unsigned char* const m_end;
+    const unsigned char* m_run;  // start of the bytes not yet appended
+    unsigned m_carry = 0;        // 1 when the byte before m_p leads a two-byte sequence
+    bool m_valid = true;
+};
+
+}  // namespace
+
+namespace {
+
+bool escape_with(escaper::finder wide, std::string& out, std::string_view text) {
+    escaper e(out, text);
 #if defined(__SSE2__)
-    // Blocks of sixteen bytes, four at a time, without a branch per byte: every block's masks
-    // say whether it holds only ASCII and whole two-byte sequences (umlauts, ß, §: nearly all of
-    // a law's text) and where the escapes are. A stretch that fails is read sequence by sequence.
-    const __m128i below_space = _mm_set1_epi8(0x1F);
-    // `src` holds the bytes at p (p itself, or a copy of the last ones padded with zeros), of
-    // which the last block's `used` bits count.
-    auto stretch = [&](const int blocks, const unsigned char* src, unsigned used) __attribute__((always_inline)) {
-        const unsigned carry_in = carry;
-        unsigned bad = 0;
-        unsigned escapes[4];
-        unsigned any_escape = 0;
-        for (int b = 0; b < blocks; ++b) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * b));
-            // Signed compares: bytes from 0x80 up are negative.
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const auto cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
-            const auto lead2 = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
-            bad |= (cont ^ (((lead2 << 1) | carry) & 0xFFFFu)) | (high ^ (lead2 | cont));
-            carry = lead2 >> 15;
-            // Unsigned v <= 0x1F: the control characters.
-            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, below_space), below_space);
-            const __m128i marks = _mm_or_si128(
-                control, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-            escapes[b] = static_cast<unsigned>(_mm_movemask_epi8(marks)) & (b == blocks - 1 ? used : 0xFFFFu);
-            any_escape |= escapes[b];
-        }
-        const unsigned char* next = p + 16 * (blocks - 1) + std::popcount(used);
-        if (bad != 0) {
-            // Continuation bytes past the stretch hold no escapes.
-            next = by_sequence(p - carry_in, next, false);
-            carry = 0;
-        }
-        if (any_escape != 0) {
-            for (int b = 0; b < blocks; ++b) {
-                for (unsigned m = escapes[b]; m != 0; m &= m - 1) escape_at(p + 16 * b + std::countr_zero(m));
-            }
-        }
-        p = next;
-    };
-    while (end - p >= 64) stretch(4, p, 0xFFFFu);
-    while (end - p >= 16) stretch(1, p, 0xFFFFu);
-    if (p < end) {
-        // The last bytes in a block of their own; the zeros after them are plain ASCII, and a
-        // sequence they cut short fails the block's masks.
-        alignas(16) unsigned char last[16] = {};
-        const auto left = static_cast<unsigned>(end - p);
-        std::memcpy(last, p, left);
-        stretch(1, last, (1u << left) - 1);
-    }
-    if (carry == 0) {
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
-        return valid;
-    }
+    if (text.size() >= 64) e.windows(wide);
+    if (text.size() >= 16) e.windows(find_16);
+#else
+    (void)wide;
 #endif
-    // The last bytes; a sequence cut by the edge of the last block starts one byte back.
-    (void)by_sequence(p - carry, end, true);
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
-    return valid;
+    return e.finish();
+}
+
+}  // namespace
+
+bool append_escaped(std::string& out, std::string_view text) {
+#if defined(__SSE2__)
+    static const escaper::finder wide = __builtin_cpu_supports("avx2") ? find_64_avx2 : find_64_sse2;
+#else
+    constexpr escaper::finder wide = nullptr;
+#endif
+    return escape_with(wide, out, text);
+}
+
+bool append_escaped_without_avx2(std::string& out, std::string_view text) {
+#if defined(__SSE2__)
+    return escape_with(find_64_sse2, out, text);
+#else
+    return escape_with(nullptr, out, text);
+#endif
 }
 
 std::string quoted(std::string_view text) {
@@ -150,24 +278,42 @@ void json_writer::value(std::string_view text) {
 }
 
 void json_writer::row(const database::statement& st, database::record r) {
+    // Keys, numbers and quotes gather here and go out in one append before each text: a law's
+    // rows are many and short, and every append is a call.
+    char small[160];
+    std::size_t n = 0;
+    auto put = [&](std::string_view bytes) {
+        std::memcpy(small + n, bytes.data(), bytes.size());
+        n += bytes.size();
+    };
     int column = 0;
     for (const auto& f : r) {
-        m_out += f.prefix;
+        if (n + f.prefix.size() + 24 > sizeof small) {
+            m_out.append(small, n);
+            n = 0;
+        }
+        put(f.prefix);
         switch (f.kind) {
-            case database::field_kind::integer: value(st.integer(column)); break;
-            case database::field_kind::flag: value(st.integer(column) != 0); break;
-            case database::field_kind::text:
-                m_out += '"';
-                if (!append_escaped(m_out, st.raw_text(column))) {
-                    throw database::db_error("column " + std::to_string(column) +
-                                             " holds text that is not valid UTF-8");
-                }
-                m_out += '"';
+            case database::field_kind::integer:
+                n = static_cast<std::size_t>(std::to_chars(small + n, small + sizeof small, st.integer(column)).ptr - small);
                 break;
+            case database::field_kind::flag: put(st.integer(column) != 0 ? "true" : "false"); break;
+            case database::field_kind::text: {
+                const auto text = st.raw_text(column);
+                small[n++] = '"';
+                m_out.append(small, n);
+                n = 0;
+                if (!append_escaped(m_out, text)) {
+                    throw database::db_error("column " + std::to_string(column) + " holds text that is not valid UTF-8");
+                }
+                small[n++] = '"';
+                break;
+            }
         }
         ++column;
     }
-    m_out += '}';
+    small[n++] = '}';
+    m_out.append(small, n);
 }
 
 void json_writer::value(const database::TableStats& r) {

@@ -57,8 +57,11 @@ template <class T>
 }
 
 /// Appends `text` escaped, without the quotes around it. Answers false when `text` is not valid
-/// UTF-8; its bytes are still appended unchanged.
+/// UTF-8; its bytes are still appended unchanged. `text` must not lie inside `out`.
 bool append_escaped(std::string& out, std::string_view text);
+
+/// The same as a processor without AVX2 runs it.
+bool append_escaped_without_avx2(std::string& out, std::string_view text);
 
 /// "\"...\"" with the JSON escapes; also the quoted form of a path in messages.
 [[nodiscard]] std::string quoted(std::string_view text);

@@ -51,8 +51,8 @@ TEST(JsonWriter, EscapesTexts) {
     }
 }
 
-// The block-wise scan against a byte-wise reading of the rules, on random texts made of the
-// bytes that matter: escapes, sequence leads and continuations, plain letters.
+// The window-wise scan (with and without 32-byte vectors) against a byte-wise reading of the
+// rules, on random texts made of the bytes that matter: escapes, sequence leads and continuations, plain letters.
 TEST(JsonWriter, BlockScanAgreesWithAByteWiseReading) {
     auto reference = [](const std::string& text) {
         std::string out;
@@ -113,10 +113,14 @@ TEST(JsonWriter, BlockScanAgreesWithAByteWiseReading) {
                 text += static_cast<char>(letters_only && next() % 8 ? 'x' : alphabet[next() % std::size(alphabet)]);
             }
         }
-        std::string out;
-        const bool valid = app_lib::append_escaped(out, text);
-        ASSERT_EQ(valid, reference_valid(text)) << testing::PrintToString(text);
-        ASSERT_EQ(out, reference(text)) << testing::PrintToString(text);
+        // Now and then after text already written, as a record's later fields are.
+        const std::string before(round % 4 == 1 ? next() % 40 : 0, 'w');
+        for (auto* escape : {app_lib::append_escaped, app_lib::append_escaped_without_avx2}) {
+            std::string out = before;
+            const bool valid = escape(out, text);
+            ASSERT_EQ(valid, reference_valid(text)) << testing::PrintToString(text);
+            ASSERT_EQ(out, before + reference(text)) << testing::PrintToString(text);
+        }
     }
 }
 
