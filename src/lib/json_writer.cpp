@@ -62,34 +62,29 @@ __attribute__((always_inline)) inline marks scan_16(const unsigned char* w, unsi
 }
 
 __attribute__((always_inline)) inline marks scan_64_sse2(const unsigned char* w, unsigned& carry) {
-    marks m{0, 0};
-    for (int b = 0; b < 4; ++b) {
-        const marks part = scan_16(w + 16 * b, carry);
-        m.escapes |= part.escapes << (16 * b);
-        m.bad |= part.bad << (16 * b);
-    }
-    return m;
+    const marks a = scan_16(w, carry), b = scan_16(w + 16, carry), c = scan_16(w + 32, carry),
+                d = scan_16(w + 48, carry);
+    return {a.escapes | b.escapes << 16 | c.escapes << 32 | d.escapes << 48, a.bad | b.bad << 16 | c.bad << 32 | d.bad << 48};
+}
+
+__attribute__((target("avx2"), always_inline)) inline marks scan_32_avx2(const unsigned char* w, unsigned& carry) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
+    const auto lead2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v))));
+    const std::uint32_t bad = (cont ^ ((lead2 << 1) | carry)) | (high ^ (lead2 | cont));
+    carry = lead2 >> 31;
+    const __m256i below_space = _mm256_set1_epi8(0x1F);
+    const __m256i control = _mm256_cmpeq_epi8(_mm256_max_epu8(v, below_space), below_space);
+    const __m256i escapes = _mm256_or_si256(
+        control, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(escapes)), bad};
 }
 
 __attribute__((target("avx2"))) marks scan_64_avx2(const unsigned char* w, unsigned& carry) {
-    marks m{0, 0};
-    for (int b = 0; b < 2; ++b) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * b));
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-        const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
-        const auto lead2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v))));
-        const std::uint32_t bad = (cont ^ ((lead2 << 1) | carry)) | (high ^ (lead2 | cont));
-        carry = lead2 >> 31;
-        const __m256i below_space = _mm256_set1_epi8(0x1F);
-        const __m256i control = _mm256_cmpeq_epi8(_mm256_max_epu8(v, below_space), below_space);
-        const __m256i escapes = _mm256_or_si256(
-            control,
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
-        m.escapes |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(escapes))} << (32 * b);
-        m.bad |= std::uint64_t{bad} << (32 * b);
-    }
-    return m;
+    const marks a = scan_32_avx2(w, carry), b = scan_32_avx2(w + 32, carry);
+    return {a.escapes | b.escapes << 32, a.bad | b.bad << 32};
 }
 #endif
 
@@ -131,7 +126,7 @@ window find_64_sse2(const unsigned char* from, const unsigned char* begin, const
     return find<64, scan_64_sse2>(from, begin, end, carry);
 }
 
-__attribute__((target("avx2"), flatten)) window find_64_avx2(const unsigned char* from, const unsigned char* begin,
+__attribute__((target("avx2"))) window find_64_avx2(const unsigned char* from, const unsigned char* begin,
                                                     const unsigned char* end, unsigned carry) {
     return find<64, scan_64_avx2>(from, begin, end, carry);
 }
@@ -146,8 +141,6 @@ window find_16(const unsigned char* from, const unsigned char* begin, const unsi
 // window that breaks the two-byte rule is read sequence by sequence.
 class escaper {
 public:
-    using finder = window (*)(const unsigned char*, const unsigned char*, const unsigned char*, unsigned);
-
     escaper(std::string& out, std::string_view text)
         : m_out(out),
           m_begin(reinterpret_cast<const unsigned char*>(text.data())),
@@ -159,7 +152,8 @@ public:
     }
 
     // Reads the windows `next` finds, as long as it finds them.
-    void windows(finder next) {
+    template <window (*next)(const unsigned char*, const unsigned char*, const unsigned char*, unsigned)>
+    void windows() {
         for (;;) {
             const window w = next(m_p, m_begin, m_end, m_carry);
             if (w.at == nullptr) {
@@ -226,35 +220,37 @@ private:
 
 namespace {
 
-bool escape_with(escaper::finder wide, std::string& out, std::string_view text) {
-    escaper e(out, text);
+// One whole text in one function, so that nothing per text is a call.
 #if defined(__SSE2__)
-    if (text.size() >= 64) e.windows(wide);
-    if (text.size() >= 16) e.windows(find_16);
-#else
-    (void)wide;
-#endif
+__attribute__((flatten)) bool escape_sse2(std::string& out, std::string_view text) {
+    escaper e(out, text);
+    if (text.size() >= 64) e.windows<find_64_sse2>();
+    if (text.size() >= 16) e.windows<find_16>();
     return e.finish();
 }
+
+__attribute__((target("avx2"), flatten)) bool escape_avx2(std::string& out, std::string_view text) {
+    escaper e(out, text);
+    if (text.size() >= 64) e.windows<find_64_avx2>();
+    if (text.size() >= 16) e.windows<find_16>();
+    return e.finish();
+}
+#else
+bool escape_sse2(std::string& out, std::string_view text) { return escaper(out, text).finish(); }
+#endif
 
 }  // namespace
 
 bool append_escaped(std::string& out, std::string_view text) {
 #if defined(__SSE2__)
-    static const escaper::finder wide = __builtin_cpu_supports("avx2") ? find_64_avx2 : find_64_sse2;
+    static const auto escape = __builtin_cpu_supports("avx2") ? escape_avx2 : escape_sse2;
+    return escape(out, text);
 #else
-    constexpr escaper::finder wide = nullptr;
+    return escape_sse2(out, text);
 #endif
-    return escape_with(wide, out, text);
 }
 
-bool append_escaped_without_avx2(std::string& out, std::string_view text) {
-#if defined(__SSE2__)
-    return escape_with(find_64_sse2, out, text);
-#else
-    return escape_with(nullptr, out, text);
-#endif
-}
+bool append_escaped_without_avx2(std::string& out, std::string_view text) { return escape_sse2(out, text); }
 
 std::string quoted(std::string_view text) {
     std::string out;
