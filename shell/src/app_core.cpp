@@ -7,12 +7,11 @@
 #include "core_modules.hpp"
 #include "shell/acl.hpp"
 #include "shell/json_guard.hpp"
+#include "shell/message.hpp"
 
 namespace shell {
 
 namespace {
-
-constexpr std::string_view plugin_prefix = "plugin:";
 
 // Arguments refused before any handler sees them: nesting that the JSON library's recursive
 // copy and dump would follow down the stack, and, for the shell's own commands, texts that

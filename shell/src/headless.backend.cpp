@@ -1,6 +1,7 @@
 #include "shell/headless.hpp"
 
 #include "shell/json_number.hpp"
+#include "shell/message.hpp"
 
 namespace shell {
 
@@ -47,7 +48,7 @@ headless_backend::outcome headless_backend::invoke(std::string_view name, const 
 headless_backend::outcome headless_backend::invoke_json(std::string_view name, std::string_view args_json,
                                                         std::string_view window) {
     auto args = parse_keeping_big_integers(args_json);  // as the bridge reads a page's call
-    if (name.starts_with("plugin:")) big_integers_to_floats(args);
+    ready_call_args(name, args);
     return invoke(name, invoke_payload{std::move(args)}, window);
 }
 

@@ -5,6 +5,10 @@
 
 namespace shell {
 
+void ready_call_args(std::string_view cmd, nlohmann::json& args) {
+    if (cmd.starts_with(plugin_prefix)) big_integers_to_floats(args);
+}
+
 result<page_message> decode_page_message(std::string_view text) {
     if (json_text_deeper_than(text)) {
         return error{"invalid message: nested deeper than " + std::to_string(max_json_depth) + " levels"};
@@ -20,8 +24,7 @@ result<page_message> decode_page_message(std::string_view text) {
     if (cmd == message.end() || !cmd->is_string()) return error{"invalid message: `cmd` must be a string"};
     page_message out{cmd->get<std::string>(), nlohmann::json::object()};
     if (auto args = message.find("args"); args != message.end()) {
-        // The program's own commands name an integer that does not fit by its digits.
-        if (out.cmd.starts_with("plugin:")) big_integers_to_floats(*args);
+        ready_call_args(out.cmd, *args);
         out.payload = std::move(*args);
     }
     return out;

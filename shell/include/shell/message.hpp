@@ -8,6 +8,13 @@
 
 namespace shell {
 
+/// The shell's plugin commands are named "plugin:<module>|<command>".
+inline constexpr std::string_view plugin_prefix = "plugin:";
+
+/// Readies a call's parsed arguments for `cmd`: the program's own commands name an integer that
+/// does not fit by its digits; plugin commands take JSON values as the library reads them.
+void ready_call_args(std::string_view cmd, nlohmann::json& args);
+
 struct page_message {
     std::string cmd;
     invoke_payload payload;  // `args`, an empty object when missing
