@@ -115,6 +115,8 @@ writeFileSync(file, snapshot)
 interface Timing {
   fromStart: number
   fromInitDone?: number
+  /** when the page heard "initDone", from process start: work moved before it shows here */
+  initDone?: number
 }
 
 /** One start, watched from before the process exists until the page has settled on the screen. */
@@ -130,7 +132,12 @@ async function watchedStart(start: () => Promise<App>, comm: string, open: (app:
     await watch.settled(quietMs)
     const frames = await watch.stop()
     const page = arrival(frames, isStartPage)
-    return { fromStart: page.at - processStartMs(shown, comm), fromInitDone: initDone === undefined ? undefined : page.at - initDone }
+    const started = processStartMs(shown, comm)
+    return {
+      fromStart: page.at - started,
+      fromInitDone: initDone === undefined ? undefined : page.at - initDone,
+      initDone: initDone === undefined ? undefined : initDone - started,
+    }
   } finally {
     await watch.stop()
     await shown?.quit()
@@ -178,6 +185,8 @@ for (const [name, list] of timings) {
   results[`${name}: start to start page on screen (ms)`] = ms(list.map((t) => t.fromStart))
   const fromInit = list.map((t) => t.fromInitDone).filter((x): x is number => x !== undefined)
   if (fromInit.length > 0) results[`${name}: "initDone" to start page on screen (ms, aim < 300)`] = ms(fromInit)
+  const initDone = list.map((t) => t.initDone).filter((x): x is number => x !== undefined)
+  if (initDone.length > 0) results[`${name}: start to "initDone" in the page (ms)`] = ms(initDone)
 }
 const fromStart = (name: string) => median(timings.get(name)!.map((t) => t.fromStart))
 const ours = fromStart('program, its own choice')

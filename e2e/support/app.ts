@@ -226,7 +226,21 @@ export class App {
 
   /** Saves a screenshot of the window as e2e/artifacts/<name>.png and answers its path. */
   async screenshot(name: string): Promise<string> {
-    const b64 = await this.call<string>('GET', '/screenshot')
+    // Without a GPU the program paints straight into the window; the view then presents only on a
+    // change, and the driver's snapshot waits for the next presentation. An invisible change every
+    // few frames until the snapshot is taken lets one come on a still page.
+    await this.execute(`window.__quendalShotNudge ??= setInterval(() => {
+      const d = document.createElement('div')
+      d.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none'
+      document.body.append(d)
+      setTimeout(() => d.remove(), 20)
+    }, 50); return 1`)
+    let b64: string
+    try {
+      b64 = await this.call<string>('GET', '/screenshot')
+    } finally {
+      await this.execute('clearInterval(window.__quendalShotNudge); delete window.__quendalShotNudge; return 1').catch(() => {})
+    }
     mkdirSync(artifactsDir, { recursive: true })
     const file = join(artifactsDir, `${name}.png`)
     writeFileSync(file, Buffer.from(b64, 'base64'))

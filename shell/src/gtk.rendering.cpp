@@ -83,10 +83,12 @@ void gtk_backend::choose_rendering() {
         return;
     }
     // With software GL, painting the layers through GL shows the first frame more than a second
-    // late; Skia painting them on the CPU shows it at once. Compositing stays on: without it the
-    // view presents only on changes, and a snapshot of a still page (WebDriver's) never ends.
+    // late; Skia painting them on the CPU shows it at once. Compositing through software GL still
+    // costs each new kind of layer a shader compiled on the CPU, which holds the first frames
+    // back by some 100 ms more: without a GPU the page is painted without compositing.
     // Before any thread reads the environment and before the web process, which inherits it.
     setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     std::printf("Rendering on the CPU: %s\n", why.c_str());
 }
 

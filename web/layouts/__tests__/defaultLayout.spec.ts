@@ -6,6 +6,7 @@ import DefaultLayout from '../default.vue'
 import { useSecondaryNavigationStore } from '@/stores/secondaryNavigationStore'
 import { FakeTransport } from '@/test/fakeTransport'
 import { plugins } from '@/test/mountHelpers'
+import { frameFiles } from '../frameFiles'
 
 const law = { id: 42, title: 'Bürgerliches Gesetzbuch', abbr: 'BGB', published: '', footnote: '' }
 let now = 100
@@ -47,6 +48,26 @@ beforeEach(() => {
 })
 
 describe('default layout', () => {
+  // First in the file: the reads begun on the splash page happen once per run.
+  it('waits for the files the splash page began to read, and reads them afresh when set up again', async () => {
+    const { router, app } = setup()
+    const base = plugins(router)
+    await router.push('/')
+    frameFiles.start()
+    await flushPromises()
+    const loads = () => fake.callsOf('plugin:store|load').map((a) => a.path)
+    expect(loads()).toEqual(['settings.json', 'hotkeys.json'])
+    const first = mount(app, { global: base.global, attachTo: document.body })
+    await flushPromises()
+    expect(first.find('#NavigationSidebar').exists()).toBe(true)
+    expect(loads()).toEqual(['settings.json', 'hotkeys.json'])
+    first.unmount()
+    const second = mount(app, { global: base.global, attachTo: document.body })
+    await flushPromises()
+    expect(loads()).toEqual(['settings.json', 'hotkeys.json', 'settings.json', 'hotkeys.json'])
+    second.unmount()
+  })
+
   it('reads settings, then shortcuts, records the first visit before fetching the recent ones', async () => {
     const { router, app } = setup()
     const base = plugins(router)

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { VueWrapper } from '@vue/test-utils'
 import { FakeTransport } from '@/test/fakeTransport'
 import LandingUpdate from '../update/LandingUpdate.vue'
-import { SETUP_WAIT_MS } from '../update/updateCheck'
+import { SETUP_WAIT_MS, firstCheck } from '../update/updateCheck'
 import { buttonByText, dialog, mountCard, settle } from './mountCard'
 
 vi.mock('@/plugins/crashReporting', () => ({ reportHandled: vi.fn() }))
@@ -32,6 +32,22 @@ afterEach(() => {
 const status = () => wrapper!.text().match(/Status: (Update verfügbar|kein Update)/)?.[1]
 
 describe('update card', () => {
+  // First in the file: the check begun on the splash page is there once per run.
+  it('shows the outcome of the check begun while the core started, then checks afresh on its button', async () => {
+    let checks = 0
+    fake.handlers['plugin:updater|check'] = () => (++checks === 1 ? release : null)
+    firstCheck.start()
+    wrapper = await mountCard(LandingUpdate)
+    expect(fake.callsOf('plugin:updater|check')).toHaveLength(1)
+    expect(status()).toBe('Update verfügbar')
+    buttonByText('Abbrechen', dialog()!).click()
+    await settle()
+    buttonByText('Suche nach Update', wrapper.element.parentElement!).click()
+    await settle()
+    expect(fake.callsOf('plugin:updater|check')).toHaveLength(2)
+    expect(status()).toBe('kein Update')
+  })
+
   it('shows the versions and "kein Update" without a dialog when there is none', async () => {
     wrapper = await mountCard(LandingUpdate)
     expect(wrapper.text()).toContain('Aktuelle Version ist: 0.2.22')

@@ -23,6 +23,16 @@ const state = (w: Awaited<ReturnType<typeof mountSplash>>['wrapper']) => w.find(
 afterEach(() => vi.useRealTimers())
 
 describe('splash page', () => {
+  // First in the file: the early work begins once per run.
+  it('while the core starts, reads the frame\'s files and asks for an update, after the first request', async () => {
+    const fake = new FakeTransport({ resource_info: stats, db_err: () => new Promise(() => {}), 'plugin:updater|check': () => null })
+    await mountSplash(fake)
+    await flushPromises()
+    const order = fake.calls.map((c) => (c.cmd === 'plugin:store|load' ? `load ${c.args.path}` : c.cmd))
+    const early = ['load settings.json', 'load hotkeys.json', 'plugin:updater|check']
+    for (const call of early) expect(order.indexOf(call), call).toBeGreaterThan(order.indexOf('db_err'))
+  })
+
   it('asks once, shows the success line and moves on once', async () => {
     const fake = new FakeTransport({ resource_info: stats })
     fake.handlers.db_err = () => {

@@ -1,5 +1,6 @@
 import { check, type Update } from '@/shell/updater'
 import { reportHandled } from '@/plugins/crashReporting'
+import { headStart } from '@/utils/headStart'
 
 /** The native check gives up after this long, so no request hangs for the rest of the run. */
 export const CHECK_TIMEOUT_MS = 15_000
@@ -16,6 +17,9 @@ export async function checkForUpdate(): Promise<Update | null> {
     return null
   }
 }
+
+/** The check the start page shows first; it needs no core, so it may begin while the core starts. */
+export const firstCheck = headStart(checkForUpdate)
 
 /** Resolves when `work` ends or after `ms`, whichever comes first; `work` itself runs on. */
 export function waitAtMost(work: Promise<unknown>, ms: number): Promise<void> {
