@@ -29,9 +29,10 @@ export const useHotkeyStore = defineStore('hotkey', {
         const file = await Store.load(HOTKEY_FILE)
         const builtIn = builtInHotkeys()
         const present = new Set(await file.keys())
-        for (const name of Object.keys(builtIn)) {
-          if (!present.has(name)) await file.set(name, builtIn[name])
-        }
+        // Sent together, so the frame waits for one answer rather than one per name (a first start
+        // adds them all); they are still written in this order.
+        const missing = Object.keys(builtIn).filter((name) => !present.has(name))
+        await Promise.all(missing.map((name) => file.set(name, builtIn[name])))
         await file.save()
         await this.loadPersistentHotkeys(file)
       } catch (e) {
