@@ -13,9 +13,13 @@ cmake --build "$dir" --target core_bench -j "$(nproc)" >/dev/null
 
 out=$(mktemp /tmp/quendal-bench-XXXXXX.json)
 log=$(mktemp /tmp/quendal-bench-XXXXXX.log)
-trap 'rm -f "$out" "$log"' EXIT
+# Run a copy, as an installed program is one: the file just written by the linker keeps its
+# cached pages in a state that slows code-heavy work by some 5 % until the page cache is dropped.
+bin=$(mktemp /tmp/quendal-bench-XXXXXX.bin)
+trap 'rm -f "$out" "$log" "$bin"' EXIT
+cp "$dir/bench/core_bench" "$bin" && chmod +x "$bin"
 # The program's progress lines go to standard output; the figures come from the JSON file.
-if ! "$dir/bench/core_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+if ! "$bin" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null 2>"$log"; then
   cat "$log" >&2
   exit 1
