@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { App } from './support/app'
+import { type App, sleep } from './support/app'
 import { goTo, settledScreenshot, startFrame, startWithoutResourceDb } from './frame.support'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
@@ -13,7 +13,6 @@ const sizes = [
   [1280, 720],
   [800, 600],
 ] as const
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
 
 type Violation = { id: string; impact: string; nodes: string[] }
 

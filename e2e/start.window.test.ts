@@ -4,13 +4,12 @@ import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { App, ElementRef } from './support/app'
+import { type App, type ElementRef, sleep } from './support/app'
 import { goTo, settledScreenshot, startFrame } from './frame.support'
 import { itemText, makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type Receiver, type Served } from './start.servers'
 import { buildRelease, CRASH_PORT, installCopy, UPDATE_PORT } from './start.tree'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
 
 /** WCAG 2.1 A and AA violations of the page as it stands, in short. */
 async function audit(app: App): Promise<{ id: string; nodes: string[] }[]> {

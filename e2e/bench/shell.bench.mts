@@ -8,13 +8,12 @@
 import { readdirSync, readFileSync, writeFileSync, mkdtempSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { type App, startApp } from '../support/app.ts'
+import { type App, sleep, startApp } from '../support/app.ts'
 import { arrival, buildWatcher, FrameWatch, share, type Frame } from './screenFrames.ts'
 
 const runs = Number(process.env.BENCH_RUNS ?? 5)
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
 
 const startTicks = (pid: string | number) =>
   Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[19]) * 10 // 1/100 s ticks -> ms

@@ -1,6 +1,6 @@
 import type { App } from './app'
 
-export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms))
+export { sleep } from './app'
 
 /** Moves the router like the window's history does (a pop of the current entry). */
 export async function goTo(app: App, path: string): Promise<void> {
