@@ -292,8 +292,8 @@ describe('at 200 % text in an 800×600 window', () => {
   let app: App
   let lawPath: string
   beforeAll(async () => {
-    // The desktop's text scale, as GTK passes it on (GNOME's text scaling reaches it as Xft/DPI);
-    // WebKit scales the page by it.
+    // The desktop's text size as GTK reports it: the screen's resolution, which GNOME's text
+    // scaling sets through Xft/DPI and GDK_DPI_SCALE multiplies. WebKit scales the page by it.
     app = await startFrame({ env: { GDK_DPI_SCALE: '2' } })
     await app.setWindowSize(800, 600)
     const laws = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
