@@ -313,6 +313,13 @@ describe('at 200 % text in an 800×600 window', () => {
       const wide = await overflowing(app)
       if (wide.length > 0) found[route] = wide
     }
+    // The feedback panel stands above its button; it must fit the window and scroll inside it.
+    await app.execute(`document.querySelector('aside[aria-label="Feedback"] button').focus()`)
+    await app.keys(['Enter'])
+    await app.waitFor('!!document.getElementById("feedback-popover-panel")')
+    const top = await app.execute<number>('return document.getElementById("feedback-popover-panel").getBoundingClientRect().top')
+    if (top < 0) found['feedback panel'] = [`above the window by ${-top}`]
+    await app.keys(['Escape'])
     for (const mode of ['light', 'dark'] as const) {
       await setMode(app, mode)
       await goTo(app, '/settings')
