@@ -8,10 +8,11 @@ export const inputTheme = tv({
     icon: 'pointer-events-none absolute top-1/2 right-1 -translate-y-1/2',
   },
   variants: {
+    // A field's edge stands out 3:1 from what is around it, whatever its background blends into.
     variant: {
-      solid: '',
-      filled: '',
-      outline: { field: 'border border-gray-300 dark:border-gray-500' },
+      solid: { field: 'border border-gray-500 dark:border-gray-400' },
+      filled: { field: 'border border-gray-500 dark:border-gray-400' },
+      outline: { field: 'border border-gray-500 dark:border-gray-400' },
       ghost: { field: 'bg-transparent' },
     },
     color: { neutral: '', primary: '', accent: '' },
