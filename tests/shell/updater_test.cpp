@@ -176,6 +176,47 @@ TEST_F(Updater, ReportsNoProgressForAnErrorPage) {
     EXPECT_FALSE(notified);
 }
 
+// A file that dpkg installed is the package manager's to replace, whoever runs the program and
+// whatever it may write; a copy elsewhere keeps its updates.
+TEST_F(Updater, LeavesAProgramOfThePackageManagerToItEvenAsRoot) {
+    const std::string package = "new program";
+    write(root / "pkg/quendal", package);
+    const fs::path db = root / "dpkg";
+    const fs::path system = root / "usr" / "bin";
+    fs::create_directories(system);
+    fs::create_symlink(system, root / "bin");  // as /bin on a merged-/usr system
+    auto list = [&](const std::string& name, const std::vector<fs::path>& files) {
+        std::string text = "/.\n";
+        for (const auto& f : files) text += f.string() + "\n";
+        write(db / "info" / (name + ".list"), text);
+    };
+    list("libother1:amd64", {root / "usr" / "lib" / "quendal", system / "quendal-old", system / "old-quendal"});
+    struct row { std::string name; std::vector<fs::path> listed; fs::path program; bool installs; };
+    const std::vector<row> rows = {
+        {"listed as it lies", {system / "quendal"}, system / "quendal", false},
+        {"listed through a linked folder", {root / "bin" / "quendal"}, system / "quendal", false},
+        {"started through the linked folder", {system / "quendal"}, root / "bin" / "quendal", false},
+        {"a copy of the user's, not in any list", {system / "quendal"}, root / "home" / "me" / "quendal", true},
+        {"only names that end alike, and a folder of its name", {}, system / "quendal", true},
+    };
+    for (const auto& r : rows) {
+        list("quendal:amd64", r.listed);
+        write(r.program, "old program");
+        settings.install_path = r.program;
+        settings.package_db = db;
+        fs::remove(root / "requested.log");
+        auto done = up::apply(settings, {"0.3.0", "", "", server->url("/pkg/quendal"), key.sign(package)}, {});
+        EXPECT_EQ(done.ok(), r.installs) << r.name << ": " << (done ? "" : done.err());
+        EXPECT_EQ(slurp(r.program), r.installs ? package : "old program") << r.name;
+        if (r.installs) continue;
+        EXPECT_EQ(up::owning_package(r.program, db), "quendal") << r.name;
+        EXPECT_NE(done.err().find("system's package manager: " + r.program.string() + " belongs to the package quendal"),
+                  std::string::npos) << r.name << ": " << done.err();
+        EXPECT_FALSE(fs::exists(root / "requested.log")) << r.name << ": refused before the download";
+    }
+    EXPECT_EQ(up::owning_package(system / "quendal", root / "no-such-db"), std::nullopt);
+}
+
 // The rename needs the file and its folder writable by the user; root is refused by a read-only mount.
 TEST(UpdaterInstallTarget, RefusesAProgramFileTheUserCannotReplace) {
     const auto root = shell_test::temp_dir("replaceable");

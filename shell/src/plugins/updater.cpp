@@ -42,6 +42,7 @@ private:
         auto s = updater::from_context(r.app.ctx());
         if (!m_overrides.ca_file.empty()) s.ca_file = m_overrides.ca_file;
         s.install_path = m_overrides.install_path.empty() ? running_program() : m_overrides.install_path;
+        if (!m_overrides.package_db.empty()) s.package_db = m_overrides.package_db;
         return s;
     }
 
@@ -52,7 +53,9 @@ private:
         responder respond = r.respond;  // answered later, on the main thread
         start([this, s, app, respond]() mutable {
             auto found = updater::check(s);
-            app->post([this, s, respond, found = std::move(found)]() mutable {
+            // Here, off the main thread: it reads the package database.
+            const bool installable = found && found.value() && updater::replaceable(s.install_path, s.package_db);
+            app->post([this, s, respond, installable, found = std::move(found)]() mutable {
                 if (!found) {
                     respond.reject(found.err());
                     return;
@@ -66,8 +69,9 @@ private:
                 json out{{"rid", rid}, {"currentVersion", s.current_version}, {"version", rel.version}};
                 if (!rel.pub_date.empty()) out["date"] = rel.pub_date;
                 if (!rel.notes.empty()) out["body"] = rel.notes;
-                // A program file this user cannot replace is updated by the system's package manager.
-                out["installable"] = updater::replaceable(s.install_path).ok();
+                // A program file of the package manager, or one this user cannot replace, is
+                // updated by the system's package manager.
+                out["installable"] = installable;
                 m_releases.emplace(rid, rel);
                 respond.resolve(out.dump());
             });
@@ -86,11 +90,7 @@ private:
             return;
         }
         auto s = settings_for(r);
-        // Refused before the download starts, so that nothing is fetched or written.
-        if (auto ok = updater::replaceable(s.install_path); !ok) {
-            r.respond.reject(ok.err());
-            return;
-        }
+        // `apply` refuses a program file it may not replace before the download starts.
         m_downloading = true;
         app_handle* app = &r.app;
         responder respond = r.respond;  // answered later, on the main thread
