@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -14,6 +17,12 @@ std::filesystem::path xdg(const char* var, const char* fallback_under_home) {
 }
 
 }  // namespace
+
+std::filesystem::path home_dir() {
+    if (const char* v = std::getenv("HOME"); v && *v == '/') return v;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
+    return {};
+}
 
 std::filesystem::path resource_dir_for(const std::filesystem::path& program) {
     std::error_code ec;
