@@ -16,6 +16,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// A rejection the page can word: the kind of failure beside its technical text.
+json failure(const error& e) { return {{"kind", e.kind}, {"message", e.message}}; }
+
 std::filesystem::path running_program() {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -54,7 +57,7 @@ private:
             auto found = updater::check(s);
             app->post([this, s, respond, found = std::move(found)]() mutable {
                 if (!found) {
-                    respond.reject(found.err());
+                    respond.reject(failure(found.failure()));
                     return;
                 }
                 if (!found.value()) {
@@ -78,17 +81,17 @@ private:
         auto rid = required<std::uint64_t>(r, "rid");
         auto it = m_releases.find(rid);
         if (it == m_releases.end()) {
-            r.respond.reject("no update with id " + std::to_string(rid));
+            r.respond.reject(failure({"no update with id " + std::to_string(rid), updater::failure::stale}));
             return;
         }
         if (m_downloading) {
-            r.respond.reject("an update is already being downloaded");
+            r.respond.reject(failure({"an update is already being downloaded", updater::failure::busy}));
             return;
         }
         auto s = settings_for(r);
         // Refused before the download starts, so that nothing is fetched or written.
         if (auto ok = updater::replaceable(s.install_path); !ok) {
-            r.respond.reject(ok.err());
+            r.respond.reject(failure(ok.failure()));
             return;
         }
         m_downloading = true;
@@ -110,7 +113,7 @@ private:
             app->post([this, respond, outcome]() mutable {
                 m_downloading = false;
                 if (outcome) respond.resolve("null");
-                else respond.reject(outcome.err());
+                else respond.reject(failure(outcome.failure()));
             });
         });
     }

@@ -14,7 +14,8 @@ result<void> replaceable(const std::filesystem::path& target) {
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     auto refuse = [&](const std::filesystem::path& what, const std::string& why) {
         return error{"updates of this installation come through the system's package manager: " + what.string() +
-                     " " + why};
+                         " " + why,
+                     failure::system_managed};
     };
     // With the effective ids, as the rename itself is judged; a read-only mount refuses root too.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -42,9 +43,10 @@ result<void> install(std::span<const std::uint8_t> package, const std::filesyste
 result<void> apply(const settings& s, const release& rel, const progress& p) {
     if (auto r = replaceable(s.install_path); !r) return r;
     auto package = download(s, rel.url, p);
-    if (!package) return error{package.err()};
-    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return v;
-    return install(package.value(), s.install_path);
+    if (!package) return package.failure();
+    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return error{v.err(), failure::signature};
+    if (auto done = install(package.value(), s.install_path); !done) return error{done.err(), failure::install};
+    return {};
 }
 
 }  // namespace shell::updater
