@@ -18,7 +18,9 @@ describe('message catalogue', () => {
   it('in English, a message the English catalogue lacks is shown in German, never as its key', async () => {
     await setLocale('en')
     const english = new Map(messages(en))
-    const shown = messages(de).map(([key]) => [key, i18n.global.t(key)])
+    // A named placeholder is given its own name back, so the message compares with its text.
+    const named = (text: string) => Object.fromEntries([...text.matchAll(/\{(\w+)\}/g)].map(([whole, name]) => [name, whole]))
+    const shown = messages(de).map(([key, german]) => [key, i18n.global.t(key, named(german))])
     expect(shown).toEqual(messages(de).map(([key, german]) => [key, english.get(key) ?? german]))
     expect(i18n.global.t('historyPage.today')).toBe('Heute')
     expect(i18n.global.t('indexPage.welcome.title')).toBe('Wilkommen bei der Quendalia')
