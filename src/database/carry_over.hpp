@@ -1,0 +1,21 @@
+#pragma once
+// Carries what can still be read of a damaged user database into a new one.
+#include <cstdint>
+
+#include "database/sqlite.hpp"
+
+namespace app_lib::database {
+
+struct carried_rows {
+    std::int64_t bookmarks = 0;
+    std::int64_t visits = 0;
+    std::int64_t copied_laws = 0;
+};
+
+/// Copies every row of `Bookmark`, `History` and `CopiedLaw` that `from` can still read, and that
+/// the commands can read (integers and UTF-8 texts where they expect them), into the same tables
+/// of `into`, keeping the rowids. Unreadable stretches of a table are stepped over; a table that
+/// `from` cannot name at all is skipped. Failures of `into` throw.
+[[nodiscard]] carried_rows carry_over(connection& from, connection& into);
+
+}  // namespace app_lib::database
