@@ -12,6 +12,7 @@
 
 #include "support/app_env.hpp"
 #include "database/queries.hpp"
+#include "shell/support/restricted.hpp"
 #include "support/fixture.hpp"
 
 namespace {
@@ -308,6 +309,66 @@ TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
         EXPECT_EQ(again.out.find("cannot be used"), std::string::npos);
         EXPECT_EQ(kept_files(env).size(), 1u);
         EXPECT_EQ(read_back(c).visits, got.visits);
+    }
+}
+
+// Where the folder or the account is at fault, a new file would not help: the start fails with
+// the file and what to do, and leaves every file as it was.
+TEST(BringUp, AFolderThatRefusesChangesFailsNamingTheFileAndKeepsEverything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: drops to another account and mounts read-only";
+    using shell_test::restriction;
+    const std::string access_hint =
+        ". Check that your account may read and write this file and its folder (neither read-only nor another "
+        "user's), then start Quendal again.";
+    struct row {
+        const char* name;
+        restriction how;
+        bool damaged;
+        std::function<std::string(const fixture::app_env&)> expected;
+    };
+    const row rows[] = {
+        {"a damaged database in a folder where another account may not rename it", restriction::other_user, true,
+         [&](const fixture::app_env& e) {
+             return "Failed to prepare database: the user database cannot be used (database disk image is malformed), "
+                    "and moving it aside failed: \"" + e.user_db().string() + "\": Operation not permitted" + access_hint;
+         }},
+        {"a sound database that another account may not write", restriction::other_user, false,
+         [&](const fixture::app_env& e) {
+             return "Failed to migrate database: \"" + e.user_db().string() + "\": attempt to write a readonly database" +
+                    access_hint;
+         }},
+        {"a read-only data folder", restriction::read_only_mount, true,
+         [&](const fixture::app_env& e) {
+             return "Failed to remove existing file: \"" + (e.app_data() / "default.sqlite").string() +
+                    "\": Read-only file system" + access_hint;
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixture::app_env env;
+        fill(env, 20);
+        if (r.damaged) fs::resize_file(env.user_db(), 100);
+        if (r.how == restriction::other_user) {
+            // Writable for all, but sticky: the root's files in it stay the root's.
+            fs::remove(env.app_data() / "default.sqlite");
+            fs::permissions(env.app_data().parent_path().parent_path(), fs::perms::all);
+            fs::permissions(env.app_data(), fs::perms::all | fs::perms::sticky_bit);
+        }
+        const std::string before = contents(env.user_db());
+        const auto files_before = std::distance(fs::directory_iterator(env.app_data()), fs::directory_iterator());
+        for (int start = 0; start < 2; ++start) {
+            auto failure = shell_test::run_restricted(r.how, env.app_data(), [&]() -> std::string {
+                auto up = bring_up(env);
+                if (up.ok) return "came up";
+                return up.text == r.expected(env) ? "" : up.text;
+            });
+            EXPECT_EQ(failure, "");
+        }
+        EXPECT_EQ(contents(env.user_db()), before);
+        EXPECT_TRUE(kept_files(env).empty());
+        EXPECT_FALSE(fs::exists(env.user_db().string() + ".new"));
+        // At most the copy of the resource database is new.
+        EXPECT_LE(std::distance(fs::directory_iterator(env.app_data()), fs::directory_iterator()), files_before + 1);
     }
 }
 
