@@ -225,7 +225,11 @@ connection replace_unusable(const fs::path& prod_db_path, const std::string& why
     progress("The user database cannot be used (" + why + "). Kept it as " + app_lib::quoted(kept.string()));
     progress("Carried " + std::to_string(carried.bookmarks) + " bookmarks and " + std::to_string(carried.visits) +
              " visits over into a new user database at " + app_lib::quoted(prod_db_path.string()));
-    return connection::open(prod_db_path);
+    try {
+        return connection::open(prod_db_path);
+    } catch (const db_error& e) {
+        throw engine_failure(prod_db_path, e);
+    }
 }
 
 }  // namespace
