@@ -9,6 +9,7 @@
 
 #include "baseline.hpp"
 #include "database/bring_up.hpp"
+#include "database/carry_over.hpp"
 #include "database/migrations.hpp"
 #include "lib/app.hpp"
 #include "shell/headless.hpp"
@@ -100,13 +101,20 @@ fs::path user_database(const fs::path& root, int visits) {
     return file;
 }
 
-// The start-up check of the user database: a connection opened and the pragma run, as at start.
-void user_check(benchmark::State& state, const fs::path& file, const char* pragma) {
+// A part of the start-up check of the user database, on a connection opened as at start.
+template <class Check>
+void user_check(benchmark::State& state, const fs::path& file, Check sound) {
     for (auto _ : state) {
         auto c = app_lib::database::connection::open(file);
-        auto st = c.prepare(pragma);
-        if (!st.step() || st.raw_text(0) != "ok") state.SkipWithError("the check failed");
+        if (!sound(c)) state.SkipWithError("the check failed");
     }
+}
+
+auto pragma_check(const char* pragma) {
+    return [pragma](app_lib::database::connection& c) {
+        auto st = c.prepare(pragma);
+        return st.step() && st.raw_text(0) == "ok";
+    };
 }
 
 void register_all(headless_backend& h, const fs::path& root) {
@@ -132,12 +140,17 @@ void register_all(headless_backend& h, const fs::path& root) {
     for (int visits : {100'000, 1'000'000}) {
         const fs::path file = user_database(root, visits);
         const std::string size = std::to_string(visits / 1000) + "k visits";
-        benchmark::RegisterBenchmark(("user_check/quick_check, " + size).c_str(),
-                                     [file](benchmark::State& s) { user_check(s, file, "PRAGMA quick_check(1)"); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("user_check/integrity_check, " + size).c_str(),
-                                     [file](benchmark::State& s) { user_check(s, file, "PRAGMA integrity_check(1)"); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/quick_check, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, pragma_check("PRAGMA quick_check(1)"));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/rows readable, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, [](app_lib::database::connection& c) {
+                return !app_lib::database::first_unreadable_row(c);
+            });
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/integrity_check, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, pragma_check("PRAGMA integrity_check(1)"));
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -115,17 +115,21 @@ std::int32_t read_marker(connection& c) {
     return st.integer32(0);
 }
 
-// The first damage the engine finds in the file's pages, or nothing. (The user database is small:
-// the check stays a few milliseconds, see the README.)
+// The first damage found in the file's pages, or in a row the commands would fail on ever after,
+// or nothing. (The user database is small: the check costs milliseconds, see the README.)
 std::optional<std::string> damage_found(connection& c) {
-    auto st = c.prepare("PRAGMA quick_check(1)");
-    if (!st.step()) throw db_error("PRAGMA quick_check answered no row");
-    std::string verdict(st.raw_text(0));
-    if (verdict == "ok") return std::nullopt;
-    constexpr std::string_view heading = "*** in database main ***\n";
-    if (verdict.starts_with(heading)) verdict.erase(0, heading.size());
-    verdict = verdict.substr(0, verdict.find('\n'));
-    return "it fails its integrity check: " + verdict;
+    {
+        auto st = c.prepare("PRAGMA quick_check(1)");
+        if (!st.step()) throw db_error("PRAGMA quick_check answered no row");
+        std::string verdict(st.raw_text(0));
+        if (verdict != "ok") {
+            constexpr std::string_view heading = "*** in database main ***\n";
+            if (verdict.starts_with(heading)) verdict.erase(0, heading.size());
+            return "it fails its integrity check: " + verdict.substr(0, verdict.find('\n'));
+        }
+    }
+    if (auto row = first_unreadable_row(c)) return "its " + *row + " cannot be read";
+    return std::nullopt;
 }
 
 // "quendal.sqlite.corrupt-20261216T113012Z", with "-2", "-3"... when that name is taken.

@@ -153,6 +153,19 @@ std::int64_t carry_table(connection& from, connection& into, const user_table& t
 
 }  // namespace
 
+std::optional<std::string> first_unreadable_row(connection& c) {
+    for (const auto& t : tables) {
+        if (!table_exists(c, t.name)) continue;
+        auto rows = c.prepare(std::string("SELECT rowid, ") + t.columns + " FROM " + t.name);
+        while (rows.step()) {
+            if (!readable_by_commands(rows, t.kinds)) {
+                return std::string(t.name) + " row " + std::to_string(sqlite3_column_int64(rows.handle(), 0));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 carried_rows carry_over(connection& from, connection& into) {
     // Checks each cell's size as it is read, so that a damaged page fails instead of misreading.
     from.exec_ignoring("PRAGMA cell_size_check = ON");

@@ -1,6 +1,8 @@
 #pragma once
 // Carries what can still be read of a damaged user database into a new one.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "database/sqlite.hpp"
 
@@ -11,6 +13,11 @@ struct carried_rows {
     std::int64_t visits = 0;
     std::int64_t copied_laws = 0;
 };
+
+/// The first row of `Bookmark`, `History` and `CopiedLaw` that the commands could not read (a
+/// NULL or a number where they expect text, text that is not UTF-8), named by table and rowid;
+/// empty when every row is readable. An unreadable page throws.
+[[nodiscard]] std::optional<std::string> first_unreadable_row(connection& c);
 
 /// Copies every row of `Bookmark`, `History` and `CopiedLaw` that `from` can still read, and that
 /// the commands can read (integers and UTF-8 texts where they expect them), into the same tables

@@ -246,6 +246,15 @@ TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
              ASSERT_NE(sqlite3_exec(user.handle(), "SELECT count(*) FROM History", nullptr, nullptr, nullptr), SQLITE_OK);
          },
          "it fails its integrity check", true, visits - 20, visits - 1},
+        {"a flipped bit in a visit's label, which no command could read",
+         [](const fixture::app_env& e) {
+             std::string bytes = contents(e.user_db());
+             const auto at = bytes.find("visit 150 ");
+             ASSERT_NE(at, std::string::npos);
+             bytes[at + 10] = static_cast<char>(bytes[at + 10] ^ 0x80);
+             std::ofstream(e.user_db(), std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "its History row 150 cannot be read", true, visits - 1, visits - 1},
         {"a broken page of the bookmarks' index", [](const fixture::app_env& e) { overwrite_page(e.user_db(), 5); },
          "it fails its integrity check", true, visits, visits},
         {"not a database at all",
