@@ -8,6 +8,7 @@ import { parse as parseYaml } from 'yaml'
 import { debugIds } from './build/debugIds'
 import { crashRelease } from './build/crashRelease'
 import { pageShell } from './build/pageShell'
+import { bundleModules } from './build/bundleModules'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
 
@@ -47,6 +48,7 @@ export default defineConfig(({ mode }) => ({
     debugIds(),
     crashRelease(),
     pageShell(),
+    bundleModules(fileURLToPath(new URL('..', import.meta.url))),
   ],
   resolve: { alias: { '@': webDir } },
   define: {
