@@ -229,7 +229,8 @@ function main(): void {
     ...(values.contact === '' ? [] : [['Upstream-Contact', values.contact] as [string, string]]),
     ...(values.homepage === '' ? [] : [['Source', values.homepage] as [string, string]]),
     ['Comment', 'Everything the package carries. The web interface (its scripts, style sheets, fonts and icons)\n'
-      + 'is compiled into usr/bin/quendal; its components are listed by the paths they have in the source tree.\n'
+      + 'is compiled into usr/bin/quendal; its components are listed by the paths they have in the source tree\n'
+      + '(the laws of the resource database by the path the package installs them at).\n'
       + 'Made when the package is built, from the web bundle\'s module list, package-lock.json and\n'
       + 'each package\'s licence.'],
   ], [
