@@ -27,11 +27,15 @@ endif()
 if(NOT epoch MATCHES "^[0-9]+$")
   set(epoch 1767225600)  # outside a checkout: 2026-01-01
 endif()
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(had_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")  # string(TIMESTAMP) reads the time from it
 string(TIMESTAMP QUENDAL_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP QUENDAL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+if(had_epoch STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+else()
+  set(ENV{SOURCE_DATE_EPOCH} "${had_epoch}")
+endif()
 
 install(TARGETS quendal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET resource_database)
