@@ -151,7 +151,7 @@ TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
         EXPECT_EQ(text, "null");
         auto [stale, why] = b.call("plugin:updater|download_and_install", {{"rid", 99}});
         EXPECT_FALSE(stale);
-        EXPECT_EQ(why, R"("no update with id 99")");
+        EXPECT_EQ(json::parse(why), (json{{"kind", "stale"}, {"message", "no update with id 99"}}));
     });
 
     EXPECT_EQ(slurp(installed), package);
@@ -175,7 +175,7 @@ TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
         b.send("plugin:updater|download_and_install", {{"rid", rid}}, first);
         auto [second_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", rid}});
         EXPECT_FALSE(second_ok);
-        EXPECT_EQ(why, R"("an update is already being downloaded")");
+        EXPECT_EQ(json::parse(why), (json{{"kind", "busy"}, {"message", "an update is already being downloaded"}}));
         EXPECT_EQ(b.wait(first), (std::pair<bool, std::string>{true, "null"}));
         // Once it has ended, another may start.
         EXPECT_TRUE(b.call("plugin:updater|download_and_install", {{"rid", rid}}).first);
@@ -196,7 +196,8 @@ TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotRepla
                 auto update = json::parse(found);
                 if (!ok || update["version"] != "0.3.0" || update["installable"] != false) out += "check: " + found + "; ";
                 auto [installed_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
-                if (installed_ok || why.find("come through the system's package manager") == std::string::npos) {
+                if (installed_ok || why.find("come through the system's package manager") == std::string::npos ||
+                    json::parse(why)["kind"] != "system-managed") {
                     out += "download: " + why + "; ";
                 }
             });

@@ -17,6 +17,25 @@ namespace shell::updater {
 /// Where dpkg keeps its database: "info/<package>.list" names every file a package installed.
 inline const std::filesystem::path default_package_db = "/var/lib/dpkg";
 
+/// The kinds of a failed check, download or install (`error::kind`), for the page to word.
+namespace failure {
+inline constexpr const char* config = "config";              // no endpoint, a version that is no version
+inline constexpr const char* insecure = "insecure";          // an address or a redirect that is not https
+inline constexpr const char* unreachable = "unreachable";    // no connection: name, route, refused
+inline constexpr const char* tls = "tls";                    // the host's certificate did not verify
+inline constexpr const char* timeout = "timeout";            // no (complete) answer in time
+inline constexpr const char* network = "network";            // the transfer broke off otherwise
+inline constexpr const char* http_status = "http-status";    // the host answered with an error status
+inline constexpr const char* invalid_manifest = "invalid-manifest";  // not a release JSON
+inline constexpr const char* no_platform = "no-platform";    // no entry for this platform
+inline constexpr const char* too_large = "too-large";        // above the size cap
+inline constexpr const char* signature = "signature";        // the package's signature did not verify
+inline constexpr const char* install = "install";            // the program file could not be written
+inline constexpr const char* system_managed = "system-managed";  // the user may not replace the program
+inline constexpr const char* busy = "busy";                  // a download runs already
+inline constexpr const char* stale = "stale";                // no such update offered
+}  // namespace failure
+
 struct settings {
     std::vector<std::string> endpoints;
     std::string pubkey;              // base64 of a minisign public-key file

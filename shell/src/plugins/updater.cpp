@@ -16,6 +16,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// A rejection the page can word: the kind of failure beside its technical text.
+json failure(const error& e) { return {{"kind", e.kind}, {"message", e.message}}; }
+
 std::filesystem::path running_program() {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -57,7 +60,7 @@ private:
             const bool installable = found && found.value() && updater::replaceable(s.install_path, s.package_db);
             app->post([this, s, respond, installable, found = std::move(found)]() mutable {
                 if (!found) {
-                    respond.reject(found.err());
+                    respond.reject(failure(found.failure()));
                     return;
                 }
                 if (!found.value()) {
@@ -82,11 +85,11 @@ private:
         auto rid = required<std::uint64_t>(r, "rid");
         auto it = m_releases.find(rid);
         if (it == m_releases.end()) {
-            r.respond.reject("no update with id " + std::to_string(rid));
+            r.respond.reject(failure({"no update with id " + std::to_string(rid), updater::failure::stale}));
             return;
         }
         if (m_downloading) {
-            r.respond.reject("an update is already being downloaded");
+            r.respond.reject(failure({"an update is already being downloaded", updater::failure::busy}));
             return;
         }
         auto s = settings_for(r);
@@ -110,7 +113,7 @@ private:
             app->post([this, respond, outcome]() mutable {
                 m_downloading = false;
                 if (outcome) respond.resolve("null");
-                else respond.reject(outcome.err());
+                else respond.reject(failure(outcome.failure()));
             });
         });
     }

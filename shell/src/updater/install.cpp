@@ -49,7 +49,8 @@ result<void> replaceable(const fs::path& target, const fs::path& package_db) {
     const auto dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     auto refuse = [&](const fs::path& what, const std::string& why) {
         return error{"updates of this installation come through the system's package manager: " + what.string() +
-                     " " + why};
+                         " " + why,
+                     failure::system_managed};
     };
     // Root may write anywhere, yet a file of the package manager is its to replace.
     if (auto package = owning_package(target, package_db)) return refuse(target, "belongs to the package " + *package);
@@ -79,9 +80,10 @@ result<void> install(std::span<const std::uint8_t> package, const fs::path& targ
 result<void> apply(const settings& s, const release& rel, const progress& p) {
     if (auto r = replaceable(s.install_path, s.package_db); !r) return r;
     auto package = download(s, rel.url, p);
-    if (!package) return error{package.err()};
-    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return v;
-    return install(package.value(), s.install_path);
+    if (!package) return package.failure();
+    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return error{v.err(), failure::signature};
+    if (auto done = install(package.value(), s.install_path); !done) return error{done.err(), failure::install};
+    return {};
 }
 
 }  // namespace shell::updater
