@@ -61,9 +61,9 @@ int gtk_backend::run(app_core& core) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
-    // After the init, which would set it to the name with a capital letter.
-    gdk_set_program_class(app_config.identifier.c_str());
     m_loop = g_main_loop_new(nullptr, FALSE);
+    // After the init, which sets it to the name with a capital letter, and before any window.
+    gdk_set_program_class(app_config.identifier.c_str());
     setup_context();
     m_automation = automation_requested();
     if (m_automation) {
