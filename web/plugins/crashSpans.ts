@@ -5,14 +5,14 @@ export function traceLawDisplay<T>(lawId: number, load: () => T): T {
   return startSpan({ name: 'Display Law', op: 'law.init', attributes: { 'law.id': String(lawId) } }, load)
 }
 
-/** Traces one in-law search and records how long it took. */
-export function traceLawSearch<T>(lawId: number, query: string, search: () => T): T {
+/** Traces one in-law search and records how long it took, until its hits have arrived. */
+export function traceLawSearch<T>(lawId: number, query: string, search: () => Promise<T>): Promise<T> {
   return startSpan(
     { name: 'Law Section search', op: 'law.search', attributes: { 'law.id': String(lawId), 'search.query': query } },
-    (span) => {
+    async (span) => {
       const started = performance.now()
       try {
-        return search()
+        return await search()
       } finally {
         span.setAttribute('search.duration_ms', performance.now() - started)
       }
