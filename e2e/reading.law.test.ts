@@ -3,7 +3,7 @@ import { createRequire } from 'node:module'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, startApp } from './support/app'
 import { activeId, axeViolations, chooseListMode, clickText, followTocEntry, goTo, sleep, tocText, waitForStart } from './support/reading'
-import { heading, isTocLeaf, parentChain, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
+import { heading, isTocLeaf, lawByAbbr, parentChain, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
 
 const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
@@ -170,6 +170,22 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
     await app.keys(['Enter'])
     const firstHit = rows.find((r) => heading(r) === first)!
     await app.waitFor(`document.activeElement?.id === '${firstHit.id}'`)
+  })
+
+  it('finds the words of the Grundgesetz as typed: "Würde" at Art 1 first, "nicht" and "ohne" at all', async () => {
+    const gg = lawByAbbr(laws, 'GG')
+    await chooseListMode(app, { virtual: false, limit: '25' })
+    await openLaw(app, gg)
+    await app.waitFor('performance.getEntriesByName("law-index-load").length > 0')
+    const field = await app.find('#SecondaryNavSearch input')
+    await app.click(field)
+    const shown = 'document.querySelector("#SearchResults [aria-live]").textContent.trim()'
+    for (const [query, first] of [['Würde', 'Art 1'], ['nicht', ''], ['ohne', '']]) {
+      await app.execute('const i = document.querySelector("#SecondaryNavSearch input"); i.value = ""; i.dispatchEvent(new Event("input"))')
+      await app.type(field, query)
+      await app.waitFor(`${counter}.startsWith('1 / ')`)
+      if (first) expect(await app.execute<string>(`return ${shown}`)).toBe(first)
+    }
   })
 
   it('draws the whole of a large first table in the virtual scroller, its skip buttons and axe reaching all of it', async () => {
