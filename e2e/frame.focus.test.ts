@@ -4,13 +4,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, sleep } from './support/app'
 import { goTo, settledScreenshot, startFrame } from './frame.support'
+import { contrastOnPanel, darkMode, dialogGone, dialogOpen, dialogPanel, focused, tabTo } from './support/focus'
 
 const routes = ['/', '/settings', '/laws', '/lawOverview', '/lawScope/germany', '/bookmarks', '/history', '/dashboard', '/imprint']
-
-/** What has the focus: its tag and its name, for messages. */
-const focused = (app: App) =>
-  app.execute<string>(`const a = document.activeElement
-    return a.tagName + ' "' + (a.getAttribute('aria-label') ?? a.textContent.trim().slice(0, 40)) + '"'`)
 
 /**
  * Whether the focused element lies on screen: inside the window and inside every box around it
@@ -48,20 +44,6 @@ async function tabRound(app: App, maxStops = 120): Promise<string[]> {
   return off
 }
 
-/** Presses Tab until the button named `name` has the focus. */
-async function tabTo(app: App, name: string) {
-  await app.execute('document.querySelector("main").focus()')
-  for (let i = 0; i < 60; i++) {
-    await app.keys(['Tab'])
-    if (await app.execute<boolean>(`return document.activeElement.getAttribute('aria-label') === arguments[0]
-      || document.activeElement.textContent.trim() === arguments[0]`, name)) return
-  }
-  throw new Error(`Tab does not reach "${name}"`)
-}
-
-const dialogOpen = (app: App) => app.waitFor('!!document.querySelector("[role=dialog] button")')
-const dialogGone = (app: App) => app.waitFor('!document.querySelector("[role=dialog]")')
-
 describe('focus with real key presses', () => {
   let app: App
   beforeAll(async () => {
@@ -83,6 +65,7 @@ describe('focus with real key presses', () => {
     expect(off).toEqual({})
     // The last shortcut field lies below the window's edge until the page scrolls to it.
     await goTo(app, '/settings')
+    await app.execute('document.querySelector("main").focus()')
     await tabTo(app, 'Hotkey für Hilfe öffnen setzen')
     expect(await focusOnScreen(app)).toBe(true)
     await settledScreenshot(app, 'focus-settings-last-field')
@@ -94,6 +77,7 @@ describe('focus with real key presses', () => {
     ['Enter on "Abbrechen"', ['Enter']],
   ])('the reset dialog gives the focus back to its button when closed by %s', async (_, chord) => {
     await goTo(app, '/')
+    await app.execute('document.querySelector("main").focus()')
     await tabTo(app, 'Zurücksetzen')
     await app.keys(['Enter'])
     await dialogOpen(app)
@@ -101,6 +85,40 @@ describe('focus with real key presses', () => {
     await app.keys(chord)
     await dialogGone(app)
     expect(await focused(app)).toBe('BUTTON "Zurücksetzen"')
+  })
+
+  it.each([
+    ['the feedback popover', '/', 'Feedback geben', '#feedback-popover-panel'],
+    ['the page-size list box', '/settings', '50', '[role=listbox]'],
+  ])('%s gives the focus back to its button on Escape', async (_, route, button, popup) => {
+    await goTo(app, route)
+    await app.execute('document.querySelector("main").focus()')
+    await tabTo(app, button)
+    const opener = await focused(app)
+    await app.keys(['Enter'])
+    await app.waitFor(`!!document.querySelector(${JSON.stringify(popup)})`)
+    await app.keys(['Escape'])
+    await app.waitFor(`!document.querySelector(${JSON.stringify(popup)})`)
+    expect(await focused(app)).toBe(opener)
+  })
+
+  it('shows the reset dialog dark in the dark mode', async () => {
+    await goTo(app, '/')
+    await darkMode(app)
+    try {
+      await app.execute('document.querySelector("main").focus()')
+      await tabTo(app, 'Zurücksetzen')
+      await app.keys(['Enter'])
+      await dialogOpen(app)
+      expect(await app.execute<string>('return getComputedStyle(document.querySelector(arguments[0])).backgroundColor', dialogPanel))
+        .toBe('rgb(39, 39, 42)')
+      expect(await contrastOnPanel(app, `${dialogPanel} p`)).toBeGreaterThanOrEqual(4.5)
+      await settledScreenshot(app, 'reset-dialog-dark')
+      await app.keys(['Escape'])
+      await dialogGone(app)
+    } finally {
+      await app.execute('document.documentElement.classList.replace("dark", "light"); return 1')
+    }
   })
 
   it('draws the script-focus ring after a key press, not after a click', async () => {
