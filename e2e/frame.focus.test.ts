@@ -155,6 +155,7 @@ describe('focus with real key presses', () => {
       return app.execute<string>('return document.getElementById("searchStatus").textContent.trim()')
     }
     expect(await search('zzqqxx')).toBe('Keine Gesetze gefunden')
+    await settledScreenshot(app, 'search-none')
     expect(await app.execute<boolean>('return !document.getElementById("lawInfoList")')).toBe(true)
     expect(await app.execute<string>('return document.getElementById("searchStatus").getAttribute("role")')).toBe('status')
     const entries = async () => app.execute<number>('return document.querySelectorAll("#lawInfoList li[id]").length')
