@@ -190,7 +190,12 @@ const states: State[] = [
     await goTo(app, '/settings')
     for (const field of await app.findAll('main li input')) await app.type(field, 'q')
   }, clearShortcutFields],
-  ['collection list box open', (app) => openListbox(app, '/laws')],
+  // Without collections the box says so instead of opening.
+  ['collection list box open', async (app) => {
+    await goTo(app, '/laws')
+    if (await app.execute<boolean>('return !!document.querySelector("main [aria-haspopup=listbox]")')) await openListbox(app, '/laws')
+    else await app.waitFor('!!document.querySelector("main [role=group] > p")')
+  }],
   ['feedback form with text', async (app) => {
     await goTo(app, '/')
     await app.click(await app.find('aside[aria-label="Feedback"] button'))
