@@ -73,6 +73,11 @@ path_resolver path_resolver::for_identifier(const std::string& identifier) {
     return out;
 }
 
+std::filesystem::path default_app_data_dir(const std::string& identifier) {
+    const auto home = home_folder();
+    return home ? *home / ".local/share" / identifier : fs::path();
+}
+
 void path_resolver::refuse_app_data(std::string why) {
     m_app_data_error = std::move(why);
     m_app_data.clear();
