@@ -53,8 +53,8 @@ private:
 std::filesystem::path default_app_data_dir(const std::string& identifier);
 
 /// Makes the application-data directory `dir` ready: creates what is missing for the owner
-/// alone (0700) and tightens the folder to 0700; refuses a folder of another user or a file
-/// in its place, with a text that names the folder and what the user can do.
+/// alone (0700); refuses a folder of another user, one the user cannot write in, or a file in
+/// its place, with a text that names the folder and what the user can do.
 result<void> prepare_app_data_dir(const std::filesystem::path& dir);
 
 }  // namespace shell
