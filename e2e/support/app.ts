@@ -209,6 +209,10 @@ export class App {
   async text(el: ElementRef): Promise<string> {
     return this.call<string>('GET', `/element/${Object.values(el)[0]}/text`)
   }
+  /** The role the webview's accessibility tree gives the element, as a screen reader meets it. */
+  async computedRole(el: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${Object.values(el)[0]}/computedrole`)
+  }
   async type(el: ElementRef, text: string): Promise<void> {
     await this.call('POST', `/element/${Object.values(el)[0]}/value`, { text })
   }

@@ -53,10 +53,17 @@ int gtk_backend::run(app_core& core) {
     std::error_code ec;
     g_program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     choose_rendering();
+    // Docks and menus find the desktop entry, named by the identifier, through this name: the
+    // window's WM_CLASS on X11 and its app id on Wayland. The accessible name stays the product's.
+    const auto& app_config = core.ctx().config;
+    g_set_prgname(app_config.identifier.c_str());
+    g_set_application_name(app_config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
+    // After the init, which would set it to the name with a capital letter.
+    gdk_set_program_class(app_config.identifier.c_str());
     if (!claim_instance()) return m_exit_code;
     m_loop = g_main_loop_new(nullptr, FALSE);
     setup_context();

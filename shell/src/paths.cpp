@@ -43,6 +43,8 @@ const char* const own_folder_hint = "or set XDG_DATA_HOME to a folder of your ow
 
 }  // namespace
 
+std::filesystem::path home_dir() { return home_folder().value_or(fs::path()); }
+
 std::filesystem::path resource_dir_for(const std::filesystem::path& program) {
     std::error_code ec;
     const auto dir = program.parent_path();

@@ -217,6 +217,8 @@ TEST(ShellPlugins, AppEventAndProcessCalls) {
         EXPECT_EQ(h.events()[0].payload_json, R"({"a":"\"q\""})");
         auto dir_answer = h.invoke_json("plugin:path|resolve_directory", R"({"directory":"appData","path":"x.json"})");
         EXPECT_EQ(dir_answer.text, json((dir / "x.json").string()).dump());
+        EXPECT_EQ(h.invoke_json("plugin:path|resolve_directory", R"({"directory":"home"})").text,
+                  json(shell::home_dir().string()).dump());
         auto opened = h.invoke_json("plugin:shell|open", R"({"path":"file:///etc/passwd"})");
         EXPECT_EQ(opened.text, R"("not allowed to open file:///etc/passwd")");
         h.invoke_json("plugin:process|exit", R"({"code":3})");

@@ -7,6 +7,9 @@
 
 namespace shell {
 
+/// The user's home folder ($HOME, else the password database's entry); empty when neither names one.
+std::filesystem::path home_dir();
+
 /// The resource directory of `program`: its own directory when a `resources` folder lies
 /// beside it (a build tree), else `<prefix>/share/<program name>` for `<prefix>/bin/<name>`
 /// when that holds `resources` (an installed program), else its own directory.

@@ -1,11 +1,15 @@
-// The per-law full-text index, written by lunr with the German pipeline of lunr-languages. The
-// page registers the same pipeline functions before it loads an index.
+// The per-law full-text index, written by lunr. Its terms come from one pipeline function shared
+// with the page (the page registers it before it loads an index), used both for the documents
+// and as the index's search pipeline, so a query is cut into terms as the text was.
 import lunr from "lunr";
 import stemmerSupport from "lunr-languages/lunr.stemmer.support.js";
 import german from "lunr-languages/lunr.de.js";
+import { registerGermanTerms } from "../../../web/utils/lawText/searchTerms.ts";
+import { findSentenceBreaks } from "./sentences.ts";
 
 stemmerSupport(lunr);
 german(lunr);
+const germanTerms = registerGermanTerms(lunr);
 
 export interface IndexedSubdivision {
   id: number;
@@ -15,30 +19,26 @@ export interface IndexedSubdivision {
 }
 
 /** Field names as they appear in the index (and in field-scoped queries such as "heading:Frist"). */
-export const FIELDS = { designation: "designation", heading: "heading", text: "text" } as const;
+export const FIELDS = { designation: "designation", heading: "heading", lead: "lead", text: "text" } as const;
 
 export { lunr };
 
-// The German pipeline (trimmer, stop words, stemmer), run once per distinct word. The builder's
-// own pipeline is not part of the written index; the search pipeline written is lunr.de's.
-const germanPipeline = new lunr.Pipeline();
-germanPipeline.add(...([lunr.de.trimmer, lunr.de.stopWordFilter, lunr.de.stemmer] as lunr.PipelineFunction[]));
-
-const termCache = new Map<string, string | lunr.Token | null>();
-// lunr.de indexes a word that trims to nothing (such as "§") as the empty term; a plain "" would
-// be dropped by the pipeline, so it stays a token.
-const emptyTerm = new lunr.Token("", {});
-
-const germanTerms = ((word: string) => {
-  let term = termCache.get(word);
-  if (term === undefined) {
-    const stemmed = germanPipeline.runString(word);
-    term = stemmed.length === 0 ? null : stemmed[0] === "" ? emptyTerm : stemmed[0];
-    termCache.set(word, term);
-  }
-  return term;
-}) as unknown as lunr.PipelineFunction;
-lunr.Pipeline.registerFunction(germanTerms, "quendal-german-terms");
+// How much a match weighs by where it is. A provision whose heading names the query comes before
+// one whose text only mentions it; the opening sentence says what a provision is about where a
+// law gives its provisions no headings (the Grundgesetz). Length normalisation (b) per field:
+// in a heading, the more of it the query covers, the more it weighs.
+const WEIGHTS: Record<keyof typeof FIELDS, { boost: number; b: number }> = {
+  designation: { boost: 40, b: 0 },
+  heading: { boost: 40, b: 1 },
+  lead: { boost: 2, b: 1 },
+  text: { boost: 1, b: 0.75 },
+};
+// Among equal matches the earlier subdivision comes first: a boost falling with the position,
+// large enough to outlast lunr's rounding of scores to three decimals.
+const POSITION_BOOST = 0.01;
+// A unit without text of its own (the heading of a part or chapter) comes after the provisions
+// that match as well: a student looks for the provision; the table of contents shows the parts.
+const HEADING_UNIT_BOOST = 0.25;
 
 /** lunr.tokenizer's split (lower case, cut at white space and hyphens), as plain strings. */
 function words(value: unknown): string[] {
@@ -49,27 +49,55 @@ function words(value: unknown): string[] {
     .filter((w) => w !== "");
 }
 
+/** The first sentence of a provision's text; a paragraph number such as "(2)" begins a new one. */
+function leadOf(plain: string): string {
+  const sentence = findSentenceBreaks(plain)[0]?.end ?? plain.length;
+  const paragraph = /[.;:]\s+\(\d+[a-z]?\)\s/.exec(plain);
+  return plain.slice(0, Math.min(sentence, paragraph ? paragraph.index + 1 : plain.length));
+}
+
+// lunr has one length normalisation for all fields: its field vectors are made field by field,
+// each with its own.
+interface BuilderInternals {
+  fieldTermFrequencies: Record<string, unknown>;
+  fieldVectors: Record<string, lunr.Vector>;
+  createFieldVectors(): void;
+}
+const createFieldVectors = (lunr.Builder.prototype as unknown as BuilderInternals).createFieldVectors;
+
+function createFieldVectorsPerField(this: lunr.Builder & BuilderInternals) {
+  const all = this.fieldTermFrequencies;
+  const vectors: Record<string, lunr.Vector> = {};
+  for (const [field, { b }] of Object.entries(WEIGHTS)) {
+    this.fieldTermFrequencies = Object.fromEntries(Object.entries(all).filter(([ref]) => ref.startsWith(`${field}/`)));
+    this.b(b);
+    createFieldVectors.call(this);
+    Object.assign(vectors, this.fieldVectors);
+  }
+  this.fieldTermFrequencies = all;
+  this.fieldVectors = vectors;
+}
+
 /** Builds a law's index; each document's ref is the subdivision id in decimal. */
 export function buildSearchIndex(subdivisions: IndexedSubdivision[]): string {
-  const index = lunr(function () {
-    this.use(lunr.de);
-    // Same terms as lunr.de's pipeline gives, computed once per word: terms as plain strings
-    // spare lunr a token object per word.
-    this.pipeline.reset();
-    this.pipeline.add(germanTerms);
-    this.tokenizer = words as unknown as typeof lunr.tokenizer;
-    this.ref("id");
-    this.field(FIELDS.designation);
-    this.field(FIELDS.heading);
-    this.field(FIELDS.text);
-    for (const s of subdivisions) {
-      this.add({
+  const builder = new lunr.Builder();
+  builder.pipeline.add(germanTerms);
+  builder.searchPipeline.add(germanTerms);
+  builder.tokenizer = words as unknown as typeof lunr.tokenizer;
+  builder.ref("id");
+  for (const [field, { boost }] of Object.entries(WEIGHTS)) builder.field(field, { boost });
+  subdivisions.forEach((s, i) => {
+    builder.add(
+      {
         id: String(s.id),
         [FIELDS.designation]: s.description,
         [FIELDS.heading]: s.title,
+        [FIELDS.lead]: leadOf(s.plain),
         [FIELDS.text]: s.plain,
-      });
-    }
+      },
+      { boost: (s.plain === "" ? HEADING_UNIT_BOOST : 1) * (1 + POSITION_BOOST * (1 - i / subdivisions.length)) },
+    );
   });
-  return JSON.stringify(index);
+  (builder as unknown as BuilderInternals).createFieldVectors = createFieldVectorsPerField;
+  return JSON.stringify(builder.build());
 }

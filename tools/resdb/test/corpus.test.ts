@@ -1,13 +1,14 @@
-import { createRequire } from "node:module";
 import { join } from "node:path";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildDatabase } from "../src/builder.ts";
 import type { SubdivisionRow } from "../src/database.ts";
 import { parseXml } from "../src/xml.ts";
+import { GERMAN_TERMS } from "../../../web/utils/lawText/searchTerms.ts";
 import {
   haveRealLaws,
   markupText,
+  pageLunr,
   readSourceLaws,
   realLaws,
   sampleCollections,
@@ -30,24 +31,9 @@ const COLUMNS: Record<string, [string, "integer" | "text"][]> = {
   DatabaseDependency: [["name", "text"], ["description", "text"], ["depends_on", "text"], ["version", "integer"]],
 };
 
-/** A lunr of its own, as the page has it: the German pipeline registered before loading. */
-function pageLunr() {
-  const require = createRequire(import.meta.url);
-  for (const m of ["lunr", "lunr-languages/lunr.stemmer.support.js", "lunr-languages/lunr.de.js"])
-    delete require.cache[require.resolve(m)];
-  const lunr = require("lunr");
-  return {
-    lunr,
-    register() {
-      require("lunr-languages/lunr.stemmer.support.js")(lunr);
-      require("lunr-languages/lunr.de.js")(lunr);
-    },
-  };
-}
-
-/** Some words of a text that a search for them must find: long, plain and no stop word. */
-function searchableWords(text: string, isStopWord: (w: string) => boolean): string[] {
-  const words = text.split(/[\s\-]+/).filter((w) => /^\p{L}{6,}$/u.test(w) && !isStopWord(w.toLowerCase()));
+/** Some words of a text that a search for them must find: long and plain. */
+function searchableWords(text: string): string[] {
+  const words = text.split(/[\s\-]+/).filter((w) => /^\p{L}{6,}$/u.test(w));
   return [words[0], words[Math.floor(words.length / 2)], words[words.length - 1]].filter(Boolean);
 }
 
@@ -156,21 +142,20 @@ describe.each(corpora.filter((c) => c.run))("the database built from $name", ({ 
     }
   });
 
-  it("writes indexes that load only with the German pipeline and find provisions by their words", () => {
+  it("writes indexes that load only with the term function and find provisions by their words", () => {
     const { lunr, register } = pageLunr();
     const indexes = db.prepare("SELECT law, json_data FROM SubdivisionSearchIndex").all() as {
       law: number;
       json_data: string;
     }[];
-    expect(() => lunr.Index.load(JSON.parse(indexes[0].json_data))).toThrow(/stemmer-de|trimmer-de/);
+    expect(() => lunr.Index.load(JSON.parse(indexes[0].json_data))).toThrow(new RegExp(GERMAN_TERMS));
     register();
-    const isStopWord = (w: string) => lunr.de.stopWordFilter(new lunr.Token(w, {})) === undefined;
     let searched = 0;
     for (const { law, json_data } of indexes) {
       const index = lunr.Index.load(JSON.parse(json_data));
       const rows = rowsOf(law);
       for (const row of rows.filter((_, i) => i % 7 === 0)) {
-        for (const word of searchableWords(markupText(row.content, " "), isStopWord)) {
+        for (const word of searchableWords(markupText(row.content, " "))) {
           const refs = index.search(word).map((hit: { ref: string }) => hit.ref);
           expect(refs, `${word} in subdivision ${row.id}`).toContain(String(row.id));
           searched++;

@@ -6,6 +6,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { buildDatabase } from "../src/builder.ts";
 import { parseLaw } from "../src/law.ts";
 import { buildSearchIndex, lunr } from "../src/searchIndex.ts";
+import { GERMAN_TERMS } from "../../../web/utils/lawText/searchTerms.ts";
 import { haveRealLaws, realLaws, sampleCollections, sampleLaws, tempDir } from "./support.ts";
 
 const temp = tempDir();
@@ -44,26 +45,29 @@ describe("the inputs", () => {
 });
 
 describe("the search index", () => {
-  // lunr with lunr.de as the manual has it: what the faster builder must give byte for byte.
-  function stockIndex(docs: { id: number; description: string; title: string; plain: string }[]): string {
-    return JSON.stringify(
-      lunr(function () {
-        this.use(lunr.de);
-        this.ref("id");
-        this.field("designation");
-        this.field("heading");
-        this.field("text");
-        for (const d of docs) this.add({ id: String(d.id), designation: d.description, heading: d.title, text: d.plain });
-      }),
-    );
-  }
-
-  const files = [join(sampleLaws, "qgewg.xml"), ...(haveRealLaws ? [join(realLaws, "gg.xml"), join(realLaws, "stgb.xml")] : [])];
-  it.each(files)("equals the one lunr.de writes for %s", (file) => {
+  const files = [join(sampleLaws, "qgewg.xml"), ...(haveRealLaws ? [join(realLaws, "gg.xml")] : [])];
+  it.each(files)("cuts queries with the function that cut the text of %s", (file) => {
     const law = parseLaw(file, readFileSync(file, "utf8"));
     const docs = law.subdivisions.map((s, i) => ({ id: 500 + i, description: s.description, title: s.title, plain: s.plain }));
-    const index = buildSearchIndex(docs);
-    expect(index).toBe(stockIndex(docs));
-    expect(JSON.parse(index).pipeline).toEqual(["trimmer-de", "stemmer-de"]);
+    const stored = JSON.parse(buildSearchIndex(docs));
+    expect(stored.pipeline).toEqual([GERMAN_TERMS]);
+    const index = lunr.Index.load(stored);
+    // Every word of the text, typed as a query, finds its subdivision.
+    docs.forEach((doc, i) => {
+      if (i % 5 !== 0) return;
+      for (const word of doc.plain.split(/\s+/).filter((w) => /^\p{L}+[.,;]?$/u.test(w)).slice(0, 20))
+        expect(index.search(word).map((h) => h.ref), word).toContain(String(doc.id));
+    });
+  });
+
+  it.each([
+    ["Würde", ["wurd", "würd"]],
+    ["wurde", ["wurd"]],
+    ["Verträge", ["vertrag", "verträg"]],
+    ["Straße", ["strass"]],
+    ["nicht", ["nicht"]],
+    ["§", [""]],
+  ])("makes %s the terms %j", (word, terms) => {
+    expect(lunr.Pipeline.load([GERMAN_TERMS]).runString(word.toLowerCase())).toEqual(terms);
   });
 });

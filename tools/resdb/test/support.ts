@@ -1,11 +1,13 @@
 // Shared by the tests: temporary folders, the two corpora, and independent readers of the
 // source documents and of the markup written to the database.
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { DomUtils, parseDocument } from "htmlparser2";
 import type { AnyNode } from "domhandler";
 import { readSources } from "../src/sources.ts";
+import { registerGermanTerms } from "../../../web/utils/lawText/searchTerms.ts";
 import { childElements, firstChild, parseXml, textOf, type XmlElement } from "../src/xml.ts";
 
 export const repo = resolve(import.meta.dirname, "../../..");
@@ -13,6 +15,22 @@ export const sampleLaws = join(repo, "resources/laws");
 export const sampleCollections = join(repo, "resources/collections.json");
 export const realLaws = resolve(repo, "../shared/laws/gii");
 export const haveRealLaws = existsSync(realLaws);
+
+/** A lunr of its own, as the page has it: the term function registered before loading. */
+export function pageLunr() {
+  const require = createRequire(import.meta.url);
+  for (const m of ["lunr", "lunr-languages/lunr.stemmer.support.js", "lunr-languages/lunr.de.js"])
+    delete require.cache[require.resolve(m)];
+  const lunr = require("lunr");
+  return {
+    lunr,
+    register() {
+      require("lunr-languages/lunr.stemmer.support.js")(lunr);
+      require("lunr-languages/lunr.de.js")(lunr);
+      registerGermanTerms(lunr);
+    },
+  };
+}
 
 export function tempDir(): { dir: string; remove: () => void } {
   const dir = mkdtempSync(join(tmpdir(), "quendal-resdb-test-"));

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { FakeTransport } from '@/test/fakeTransport'
-import { lunr } from '@/utils/lawText/lunrGerman'
+import { buildSearchIndex } from '../../../tools/resdb/src/searchIndex'
 import type { Subdivision } from '@/api/records'
 import { sortLaws, useLawContentStore } from '../lawContentStore'
 
@@ -11,16 +11,9 @@ const sub = (id: number, parent: number, title = `T${id}`, description = `§ ${i
 const ids = (nodes: ReturnType<typeof sortLaws>): unknown[] =>
   nodes.map(n => (n.children.length ? [n.id, ids(n.children)] : n.id))
 
-/** An index built the way the resource database builder builds one. */
-function germanIndex(docs: { id: number, text: string }[]): string {
-  const index = lunr(function () {
-    this.use((lunr as unknown as { de: lunr.Builder.Plugin }).de)
-    this.ref('id')
-    this.field('text')
-    docs.forEach(d => this.add({ id: String(d.id), text: d.text }))
-  })
-  return JSON.stringify(index)
-}
+/** An index built by the resource database builder. */
+const germanIndex = (docs: { id: number, text: string }[]): string =>
+  buildSearchIndex(docs.map(d => ({ id: d.id, description: '', title: '', plain: d.text })))
 
 describe('sortLaws', () => {
   it.each([

@@ -27,6 +27,15 @@ async function openDialog() {
 const key = (init: KeyboardEventInit) => new KeyboardEvent('keydown', { bubbles: true, ...init })
 
 describe('reset card', () => {
+  // The reset deletes history and bookmarks only: the card must not promise more.
+  it('says what the reset deletes and what it keeps', async () => {
+    wrapper = await mountCard(LandingReset)
+    const text = wrapper.text()
+    expect(text).toContain('Lesezeichen und Historie beim nächsten Start gelöscht')
+    expect(text).toContain('Einstellungen und Tastenkürzel bleiben erhalten')
+    expect(text).not.toContain('alle gespeicherten Einstellungen')
+  })
+
   it('opens the confirmation with the focus on "Abbrechen"', async () => {
     await openDialog()
     expect(document.activeElement?.textContent?.trim()).toBe('Abbrechen')
