@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { chownSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import Database from 'better-sqlite3'
@@ -158,6 +158,26 @@ describe('start-up with a damaged data folder', () => {
         " Check the disk and this file's folder, then start Quendal again",
       ])
       await settledScreenshot(app, 'splash-error-folder')
+    } finally {
+      await app.quit()
+    }
+  })
+})
+
+describe('start-up on a data folder of another user', () => {
+  it('stays on the splash page, which names the folder and what to do, and writes nothing there', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    const data = join(home, 'data', 'de.tarnwald.kelvo.quendal')
+    mkdirSync(data, { recursive: true })
+    chownSync(data, 65534, 65534) // "nobody": the tests run as root, who owns its own folders
+    const app = await startApp({ home })
+    try {
+      await app.waitFor('document.getElementById("splashState")?.dataset.state === "failed"', 30_000)
+      const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent.trim())')
+      expect(items[0]).toBe(`The app data directory should exist.: the data folder ${data} belongs to another user (uid 65534), who could read and replace your bookmarks and settings there`)
+      expect(items[1]).toBe('Remove that folder if it is not yours, or set XDG_DATA_HOME to a folder of your own, then start Quendal again')
+      expect(readdirSync(data)).toEqual([])
+      await settledScreenshot(app, 'splash-foreign-data-folder')
     } finally {
       await app.quit()
     }
