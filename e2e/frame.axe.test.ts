@@ -161,9 +161,10 @@ async function typeInto(app: App, css: string, text: string) {
   await app.type(field, text)
 }
 
-/** Opens the list box of the page at `path`. */
+/** Opens the list box of the page at `path`; a page that says there is nothing to choose is checked as it stands. */
 async function openListbox(app: App, path: string) {
   await goTo(app, path)
+  if (!(await app.execute<boolean>(`return !!document.querySelector('main [aria-haspopup="listbox"]')`))) return
   await press(app, 'main [aria-haspopup="listbox"]')
   await app.waitFor('!!document.querySelector("[role=listbox]")')
 }
@@ -190,7 +191,12 @@ const states: State[] = [
     await goTo(app, '/settings')
     for (const field of await app.findAll('main li input')) await app.type(field, 'q')
   }, clearShortcutFields],
-  ['collection list box open', (app) => openListbox(app, '/laws')],
+  // Without collections the box says so instead of opening.
+  ['collection list box open', async (app) => {
+    await goTo(app, '/laws')
+    if (await app.execute<boolean>('return !!document.querySelector("main [aria-haspopup=listbox]")')) await openListbox(app, '/laws')
+    else await app.waitFor('!!document.querySelector("main [role=group] > p")')
+  }],
   ['feedback form with text', async (app) => {
     await goTo(app, '/')
     await app.click(await app.find('aside[aria-label="Feedback"] button'))
@@ -292,8 +298,8 @@ describe('at 200 % text in an 800×600 window', () => {
   let app: App
   let lawPath: string
   beforeAll(async () => {
-    // The desktop's text scale, as GTK passes it on (GNOME's text scaling reaches it as Xft/DPI);
-    // WebKit scales the page by it.
+    // The desktop's text size as GTK reports it: the screen's resolution, which GNOME's text
+    // scaling sets through Xft/DPI and GDK_DPI_SCALE multiplies. WebKit scales the page by it.
     app = await startFrame({ env: { GDK_DPI_SCALE: '2' } })
     await app.setWindowSize(800, 600)
     const laws = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
@@ -313,6 +319,13 @@ describe('at 200 % text in an 800×600 window', () => {
       const wide = await overflowing(app)
       if (wide.length > 0) found[route] = wide
     }
+    // The feedback panel stands above its button; it must fit the window and scroll inside it.
+    await app.execute(`document.querySelector('aside[aria-label="Feedback"] button').focus()`)
+    await app.keys(['Enter'])
+    await app.waitFor('!!document.getElementById("feedback-popover-panel")')
+    const top = await app.execute<number>('return document.getElementById("feedback-popover-panel").getBoundingClientRect().top')
+    if (top < 0) found['feedback panel'] = [`above the window by ${-top}`]
+    await app.keys(['Escape'])
     for (const mode of ['light', 'dark'] as const) {
       await setMode(app, mode)
       await goTo(app, '/settings')

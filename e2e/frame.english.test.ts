@@ -28,6 +28,11 @@ const shownTexts = (app: App) =>
       for (const a of ['aria-label', 'placeholder', 'title']) if (el.hasAttribute(a)) out.push(el.getAttribute(a))
     return out.map((t) => t.trim()).filter((t) => t !== '')`)
 
+/** The language each element that `css` finds is read in: that of its nearest `lang`. */
+const langsOf = (app: App, css: string) =>
+  app.execute<string[]>('return [...document.querySelectorAll(arguments[0])].map((e) => e.closest("[lang]")?.getAttribute("lang") ?? "")', css)
+const only = (langs: string[]) => [...new Set(langs)]
+
 describe('an English system', () => {
   let app: App
   beforeAll(async () => {
@@ -56,24 +61,9 @@ describe('an English system', () => {
     await goTo(app, '/')
     expect(await app.execute<string>('return document.querySelector("main h2").textContent')).toBe('Wilkommen bei der Quendalia')
   })
-})
-
-/** The language each element that `css` finds is read in: that of its nearest `lang`. */
-const langsOf = (app: App, css: string) =>
-  app.execute<string[]>('return [...document.querySelectorAll(arguments[0])].map((e) => e.closest("[lang]")?.getAttribute("lang") ?? "")', css)
-const only = (langs: string[]) => [...new Set(langs)]
-
-describe('the language of each text in an English frame', () => {
-  let app: App
-  beforeAll(async () => {
-    app = await startFrame({ env: { LANG: 'en_US.UTF-8' } })
-    await app.waitFor('document.documentElement.lang === "en"')
-  })
-  afterAll(async () => {
-    await app?.quit()
-  })
 
   it('reads a law opened by keys in German, the English welcome in English, and German fallbacks in German', async () => {
+    await goTo(app, '/')
     expect(await langsOf(app, 'main p')).toContain('en')
     // the German frame's own words around the English welcome
     expect(only(await langsOf(app, '#NavigationSidebar h2, main button'))).toEqual(['de'])

@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import Database from 'better-sqlite3'
@@ -38,6 +38,37 @@ describe('start-up', () => {
     await app.click(await app.execute<ElementRef>('return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Feedback geben")'))
     await app.waitFor(() => !!document.getElementById('feedback-popover-panel'))
     await app.waitFor(loaded)
+  })
+})
+
+describe('start-up with a damaged settings file and a folder in place of the shortcut file', () => {
+  it('comes up with the defaults, keeps both beside and says so once in an alert', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    const data = join(home, 'data', 'de.tarnwald.kelvo.quendal')
+    mkdirSync(join(data, 'hotkeys.json', 'inner'), { recursive: true })
+    writeFileSync(join(data, 'settings.json'), '{"paginationLimit": "10')
+    const app = await startFrame({ home })
+    try {
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 2)
+      const kept = readdirSync(data).filter((f) => f.includes('.corrupt-')).sort()
+      expect(kept).toHaveLength(2)
+      expect(kept[0]).toMatch(/^hotkeys\.json\.corrupt-\d{8}T\d{6}Z$/)
+      expect(statSync(join(data, kept[0])).isDirectory()).toBe(true)
+      expect(readFileSync(join(data, kept[1]), 'utf8')).toBe('{"paginationLimit": "10')
+      const texts = await app.execute<string[]>('return [...document.querySelectorAll("#SettingsNotices p")].map((p) => p.textContent.trim())')
+      expect(texts.sort()).toEqual([
+        `Die Einstellungen konnten nicht gelesen werden und wurden auf die Standardwerte zurückgesetzt. Die alte Datei liegt unter ${join(data, kept[1])}.`,
+        `Die Kurzbefehle konnten nicht gelesen werden und wurden auf die Standardwerte zurückgesetzt. Die alte Datei liegt unter ${join(data, kept[0])}.`,
+      ])
+      expect(await app.execute<string>('return document.getElementById("SettingsNotices").getAttribute("role")')).toBe('alert')
+      // The shortcut file is whole again: the first start's save worked.
+      expect(Object.keys(JSON.parse(readFileSync(join(data, 'hotkeys.json'), 'utf8')))).toHaveLength(9)
+      await settledScreenshot(app, 'frame-settings-reset')
+      await app.click(await app.find('#SettingsNotices button'))
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 1)
+    } finally {
+      await app.quit()
+    }
   })
 })
 

@@ -65,6 +65,21 @@ const results: Record<string, string> = {
   law: `${law.abbr} (${law.subdivisions.length} subdivisions, ${cells(law.subdivisions[0].content)} cells in the first)`,
   anchor: `${anchor.abbr} (${anchor.subdivisions.length} subdivisions, no table over 60 cells)`,
 }
+/**
+ * Opens the law and answers the longest gap between two frames in the 2 s after, from the
+ * timestamps of a requestAnimationFrame loop started before the navigation.
+ */
+async function longestFrameGap(app: App, id: number): Promise<number> {
+  return app.executeAsync<number>(`
+    const stamps = []
+    const started = performance.now()
+    const tick = (t) => { stamps.push(t); if (t - started < 2000) requestAnimationFrame(tick) }
+    requestAnimationFrame(tick)
+    history.pushState(null, '', args[0]); dispatchEvent(new PopStateEvent('popstate', { state: null }))
+    while (performance.now() - started < 2100) await new Promise((ok) => setTimeout(ok, 50))
+    return Math.max(...stamps.slice(1).map((t, i) => t - stamps[i]))`, `/law/${id}`)
+}
+
 let app = await startApp()
 try {
   await waitForStart(app)
@@ -107,6 +122,16 @@ try {
     results[`all table rows drawn, ${name}${of} (ms)`] = median(lawRuns.map((r) => r.whole)).toFixed(1)
     if (mode.virtual) results[`first paint, ${name}, anchor ${anchor.abbr}${of} (ms)`] = median(anchorRuns).toFixed(1)
   }
+  // Whether loading the search index holds up the page: the longest frame gap after opening,
+  // median of RUNS fresh openings with the virtual scroller.
+  await chooseListMode(app, { virtual: true, limit: '50' })
+  const gaps: number[] = []
+  for (let run = 0; run < RUNS; run++) {
+    app = await freshLibrary(app, law.abbr)
+    gaps.push(await longestFrameGap(app, law.id))
+  }
+  results[`longest frame gap in 2 s after opening, median of ${RUNS} (ms)`] =
+    `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
 } finally {
   await app.quit()
 }

@@ -44,6 +44,7 @@ gtk_backend::gtk_backend() = default;
 
 gtk_backend::~gtk_backend() {
     if (m_loop) g_main_loop_unref(m_loop);
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
 }
 
 int gtk_backend::run(app_core& core) {
@@ -61,9 +62,10 @@ int gtk_backend::run(app_core& core) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
-    // After the init, which would set it to the name with a capital letter.
-    gdk_set_program_class(app_config.identifier.c_str());
+    if (!claim_instance()) return m_exit_code;
     m_loop = g_main_loop_new(nullptr, FALSE);
+    // After the init, which sets it to the name with a capital letter, and before any window.
+    gdk_set_program_class(app_config.identifier.c_str());
     setup_context();
     m_automation = automation_requested();
     if (m_automation) {
@@ -82,6 +84,7 @@ int gtk_backend::run(app_core& core) {
     }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    release_instance();
     if (core.restart_requested()) {
         std::fflush(nullptr);
         exec_self();

@@ -75,6 +75,11 @@ path_resolver path_resolver::for_identifier(const std::string& identifier) {
     return out;
 }
 
+std::filesystem::path default_app_data_dir(const std::string& identifier) {
+    const auto home = home_folder();
+    return home ? *home / ".local/share" / identifier : fs::path();
+}
+
 void path_resolver::refuse_app_data(std::string why) {
     m_app_data_error = std::move(why);
     m_app_data.clear();
@@ -82,7 +87,9 @@ void path_resolver::refuse_app_data(std::string why) {
 
 result<void> prepare_app_data_dir(const std::filesystem::path& dir) {
     const std::string folder = "the data folder " + dir.string();
-    // Whatever is missing is made for the owner alone, the base folders too (the XDG rule).
+    // Whatever is missing is made for the owner alone, the base folders too (the XDG rule): the
+    // bookmarks, visits and settings are for their owner's eyes only. A folder that is there
+    // keeps the mode its owner gave it.
     fs::path part;
     for (const auto& name : dir) {
         part /= name;
@@ -105,8 +112,10 @@ result<void> prepare_app_data_dir(const std::filesystem::path& dir) {
                      "), who could read and replace your bookmarks and settings there. Remove that folder if it is not yours, " +
                      own_folder_hint};
     }
-    // Bookmarks, visits and settings are for their owner's eyes only.
-    if ((st.st_mode & 077) != 0) (void)::chmod(dir.c_str(), 0700);
+    if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+        return error{"cannot write in " + folder + ": " + std::strerror(errno) + ". Give yourself write access to it (chmod u+rwx " +
+                     dir.string() + "), " + own_folder_hint};
+    }
     return {};
 }
 

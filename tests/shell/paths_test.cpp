@@ -93,7 +93,8 @@ TEST(DataDir, IsMadeForTheOwnerAloneAndAnotherUsersFolderIsRefused) {
     };
     const std::vector<row> rows = {
         {"missing, with missing parents", [](const fs::path&) {}, ""},
-        {"own folder, open to all", [](const fs::path& d) { fs::create_directories(d); fs::permissions(d, fs::perms::all); }, ""},
+        // Its owner's choice stays (the folder may be a shared one such as /tmp, whose sticky bit matters).
+        {"own folder, open to all", [](const fs::path& d) { fs::create_directories(d); fs::permissions(d, fs::perms::all | fs::perms::sticky_bit); }, ""},
         {"another user's folder",
          [&](const fs::path& d) {
              fs::create_directories(d);
@@ -110,9 +111,11 @@ TEST(DataDir, IsMadeForTheOwnerAloneAndAnotherUsersFolderIsRefused) {
         auto ready = shell::prepare_app_data_dir(dir);
         if (std::string(r.refusal).empty()) {
             ASSERT_TRUE(ready) << ready.err();
-            EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
-            if (n == 1) {  // the missing base folders are the user's alone too
-                EXPECT_EQ(fs::status(dir.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+            if (n == 1) {  // made for the user alone, the missing base folders too
+                EXPECT_EQ(fs::status(dir).permissions() & fs::perms::mask, fs::perms::owner_all);
+                EXPECT_EQ(fs::status(dir.parent_path()).permissions() & fs::perms::mask, fs::perms::owner_all);
+            } else {
+                EXPECT_EQ(fs::status(dir).permissions() & fs::perms::mask, fs::perms::all | fs::perms::sticky_bit);
             }
             continue;
         }

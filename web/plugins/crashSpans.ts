@@ -6,16 +6,16 @@ export function traceLawDisplay<T>(lawId: number, load: () => T): T {
 }
 
 /**
- * Traces one in-law search and records how long it took. What the user typed stays on the
- * machine: the trace carries only its length.
+ * Traces one in-law search and records how long it took, until its hits have arrived. What the
+ * user typed stays on the machine: the trace carries only its length.
  */
-export function traceLawSearch<T>(lawId: number, query: string, search: () => T): T {
+export function traceLawSearch<T>(lawId: number, query: string, search: () => Promise<T>): Promise<T> {
   return startSpan(
     { name: 'Law Section search', op: 'law.search', attributes: { 'law.id': String(lawId), 'search.query_length': query.length } },
-    (span) => {
+    async (span) => {
       const started = performance.now()
       try {
-        return search()
+        return await search()
       } finally {
         span.setAttribute('search.duration_ms', performance.now() - started)
       }

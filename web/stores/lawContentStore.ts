@@ -1,9 +1,8 @@
 import { defineStore } from 'pinia'
 import { markRaw, ref } from 'vue'
-import type lunr from 'lunr'
 import { lawIndex, logRejection, subdivisionsFromLawId } from '@/api/commands'
 import type { BackendLawIndex, Subdivision } from '@/api/records'
-import { loadLawIndex } from '@/utils/lawText/lunrGerman'
+import { type LawSearchIndex, openLawIndex } from '@/utils/lawText/lawSearchIndex'
 import { replaceTagsBySpace } from '@/utils/lawText/stripTags'
 
 export type { BackendLawIndex }
@@ -41,14 +40,12 @@ export function sortLaws(subdivisions: Subdivision[]): treeNode[] {
   return build(-1)
 }
 
-function afterNextFrame(): Promise<void> {
-  return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)))
-}
-
 export const useLawContentStore = defineStore('lawContent', () => {
   // Lists and indices are kept raw: they are large and never changed in place.
   const lawContents = ref<Record<number, Subdivision[]>>({})
-  const indices = ref<Record<number, lunr.Index>>({})
+  const indices = ref<Record<number, LawSearchIndex>>({})
+  // Laws whose index failed to load at their last opening: their search field says so.
+  const indexFailed = ref<Record<number, true>>({})
   const arrayTree = ref<treeNode[]>([])
 
   async function fetchLawContent(lawId: number): Promise<void> {
@@ -68,18 +65,17 @@ export const useLawContentStore = defineStore('lawContent', () => {
       const requested = performance.now()
       const record = await lawIndex(lawId)
       const answered = performance.now()
-      // Deserialising a large index blocks the page; let the text paint first.
-      await afterNextFrame()
-      const started = performance.now()
-      indices.value[lawId] = markRaw(loadLawIndex(record.json_data))
+      indices.value[lawId] = markRaw(await openLawIndex(lawId, record.json_data))
+      delete indexFailed.value[lawId]
       // Read by the reader benchmark.
       performance.measure('law-index-fetch', { start: requested, end: answered })
-      performance.measure('law-index-load', { start: started, end: performance.now() })
+      performance.measure('law-index-load', { start: answered, end: performance.now() })
     }
     catch (error) {
+      indexFailed.value[lawId] = true
       logRejection('law_index', error)
     }
   }
 
-  return { lawContents, indices, arrayTree, fetchLawContent, fetchLawIndex, sortLaws }
+  return { lawContents, indices, indexFailed, arrayTree, fetchLawContent, fetchLawIndex, sortLaws }
 })

@@ -17,6 +17,8 @@ export interface SearchInputConfig {
   query: string
   onEnter: () => void
   jumpTo: (index: number) => void
+  /** Set while the search cannot run (its index did not load): what the field tells the user. */
+  unavailable?: string
 }
 
 /** One hit under the top bar's search field. */

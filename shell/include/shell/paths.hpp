@@ -51,9 +51,13 @@ private:
     std::string m_app_data_error;
 };
 
+/// The application-data directory for `identifier` as it is without XDG_DATA_HOME, below the
+/// home (HOME, or the account's); empty without a home.
+std::filesystem::path default_app_data_dir(const std::string& identifier);
+
 /// Makes the application-data directory `dir` ready: creates what is missing for the owner
-/// alone (0700) and tightens the folder to 0700; refuses a folder of another user or a file
-/// in its place, with a text that names the folder and what the user can do.
+/// alone (0700); refuses a folder of another user, one the user cannot write in, or a file in
+/// its place, with a text that names the folder and what the user can do.
 result<void> prepare_app_data_dir(const std::filesystem::path& dir);
 
 }  // namespace shell

@@ -141,7 +141,7 @@ describe('setupCrashReporting', () => {
 
   it('traces law display and in-law search with their names, operations and attributes', async () => {
     expect(await traceLawDisplay(7, async () => 'geladen')).toBe('geladen')
-    expect(traceLawSearch(7, 'Frist', () => 3)).toBe(3)
+    expect(await traceLawSearch(7, 'Frist', async () => 3)).toBe(3)
     // They are children of the page-load trace, which is sent once it ends.
     Sentry.getActiveSpan()?.end()
     await settle()

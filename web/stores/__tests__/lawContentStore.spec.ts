@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { FakeTransport } from '@/test/fakeTransport'
 import { buildSearchIndex } from '../../../tools/resdb/src/searchIndex'
+import { lunr } from '@/utils/lawText/lunrGerman'
 import type { Subdivision } from '@/api/records'
 import { sortLaws, useLawContentStore } from '../lawContentStore'
 
@@ -60,7 +61,8 @@ describe('lawContentStore', () => {
   it('searches the loaded index with the German stemmer', async () => {
     const store = useLawContentStore()
     await store.fetchLawIndex(1)
-    expect(store.indices[1].search('Gesetz').map(r => r.ref)).toEqual(['10'])
+    expect(await store.indices[1].search('Gesetz')).toEqual(['10'])
+    expect(store.indexFailed[1]).toBeUndefined()
   })
 
   it('keeps no entry after a failed load and asks again next time', async () => {
@@ -72,10 +74,24 @@ describe('lawContentStore', () => {
     expect(console.error).toHaveBeenCalledTimes(2)
   })
 
-  it('keeps no entry for an index that does not parse', async () => {
-    fake.handlers.law_index = () => ({ law: 3, json_data: '{"version":' })
+  // The older form: built with lunr-languages' own German pipeline, whose queries were cut
+  // otherwise than its text.
+  const olderForm = () => JSON.stringify(lunr(function () {
+    this.use((lunr as unknown as { de: lunr.Builder.Plugin }).de)
+    this.ref('id')
+    this.field('text')
+    this.add({ id: '10', text: 'Die Würde des Menschen' })
+  }))
+
+  it.each([
+    ['does not parse', () => '{"version":'],
+    ['is of the older form', olderForm],
+    ['is no index', () => '{"pipeline":["quendal-german-terms"]}'],
+  ])('keeps no entry and marks the law for an index that %s', async (_, json) => {
+    fake.handlers.law_index = () => ({ law: 3, json_data: json() })
     const store = useLawContentStore()
     await store.fetchLawIndex(3)
     expect(3 in store.indices).toBe(false)
+    expect(store.indexFailed[3]).toBe(true)
   })
 })

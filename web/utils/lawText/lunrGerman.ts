@@ -1,7 +1,7 @@
 import lunr from 'lunr'
 import stemmerSupport from 'lunr-languages/lunr.stemmer.support.js'
 import german from 'lunr-languages/lunr.de.js'
-import { registerGermanTerms } from './searchTerms'
+import { GERMAN_TERMS, registerGermanTerms } from './searchTerms'
 
 // The stored indices name their term function in their pipeline; lunr can only load them once
 // it is registered under that name.
@@ -9,9 +9,15 @@ stemmerSupport(lunr)
 german(lunr)
 registerGermanTerms(lunr)
 
-/** Loads a serialised lunr index (as the resource database stores it). */
+/**
+ * Loads a serialised lunr index (as the resource database stores it). An index of an older
+ * form cut its text otherwise than its queries and is refused.
+ */
 export function loadLawIndex(jsonData: string): lunr.Index {
-  return lunr.Index.load(JSON.parse(jsonData))
+  const stored = JSON.parse(jsonData)
+  if (JSON.stringify(stored?.pipeline) !== JSON.stringify([GERMAN_TERMS]))
+    throw new Error(`The search index is of an older form (pipeline ${JSON.stringify(stored?.pipeline)})`)
+  return lunr.Index.load(stored)
 }
 
 export { lunr }

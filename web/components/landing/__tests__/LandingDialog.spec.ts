@@ -2,9 +2,10 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { defineComponent, h, ref } from 'vue'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import LandingDialog from '../LandingDialog.vue'
-import { buttonByText, dialog, settle } from './mountCard'
+import { dialog, settle } from './mountCard'
 
 // A page with a main region, an opener and a dialog holding one closing button, as the cards have.
+// The reset card's tests close it every other way.
 function page(openAtStart = false) {
   return defineComponent({
     setup() {
@@ -38,17 +39,6 @@ async function openFromButton() {
 const escape = () => document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
 
 describe('dialog focus', () => {
-  it.each([
-    ['Escape', escape],
-    ['its own button', () => buttonByText('Abbrechen', dialog()!).click()],
-  ])('returns the focus to the opener when closed by %s', async (_, close) => {
-    const opener = await openFromButton()
-    close()
-    await settle()
-    expect(dialog()).toBeNull()
-    expect(document.activeElement).toBe(opener)
-  })
-
   it('leaves the focus where a click outside the panel put it', async () => {
     await openFromButton()
     const elsewhere = document.getElementById('elsewhere')!

@@ -1,4 +1,3 @@
-import type lunr from 'lunr'
 import type { Subdivision } from '@/api/records'
 import type { LawTextSearchResultItem } from '@/stores/secondaryNavigationStore'
 import { stripTagsStrict } from '@/utils/lawText/stripTags'
@@ -8,11 +7,11 @@ export function subdivisionHeading(item: Pick<Subdivision, 'description' | 'titl
 }
 
 /**
- * Searches a law's index and turns the hits into result items, best first.
+ * Turns the refs of a search's hits (best first) into result items.
  * A hit's subdivision is found by its position (ids of one law are consecutive),
  * else by its id; a hit that names no loaded subdivision is left out.
  */
-export function searchLawText(index: lunr.Index, subdivisions: Subdivision[], query: string): LawTextSearchResultItem[] {
+export function searchLawText(refs: string[], subdivisions: Subdivision[]): LawTextSearchResultItem[] {
   const base = subdivisions[0]?.id ?? 0
   let byId: Map<number, Subdivision> | undefined
   const find = (id: number) => {
@@ -22,8 +21,8 @@ export function searchLawText(index: lunr.Index, subdivisions: Subdivision[], qu
     return byId.get(id)
   }
   const items: LawTextSearchResultItem[] = []
-  for (const result of index.search(query)) {
-    const id = Number(result.ref)
+  for (const ref of refs) {
+    const id = Number(ref)
     const subdivision = find(id)
     if (subdivision)
       items.push({ id, visibleText: subdivisionHeading(subdivision), snipped: '', describedBy: true })

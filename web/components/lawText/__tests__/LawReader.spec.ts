@@ -1,0 +1,69 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { FakeTransport } from '@/test/fakeTransport'
+import { plugins } from '@/test/mountHelpers'
+import { lunr } from '@/utils/lawText/lunrGerman'
+import { useSecondaryNavigationStore } from '@/stores/secondaryNavigationStore'
+import NavigationSecondary from '@/components/navigation/secondaryNav/NavigationSecondary.vue'
+import { buildSearchIndex } from '../../../../tools/resdb/src/searchIndex'
+import LawReader from '../LawReader.vue'
+
+const subdivisions = [
+  { id: 10, description: 'Art 1', title: '', content: '<mp><s>Die Würde des Menschen ist unantastbar.</s></mp>', footnotes: '', law: 1, parent: -1 },
+  { id: 11, description: 'Art 2', title: '', content: '<mp><s>Eine Tat, die begangen wurde.</s></mp>', footnotes: '', law: 1, parent: -1 },
+]
+const docs = [
+  { id: 10, description: 'Art 1', title: '', plain: 'Die Würde des Menschen ist unantastbar.' },
+  { id: 11, description: 'Art 2', title: '', plain: 'Eine Tat, die begangen wurde.' },
+]
+// As an older build wrote it: lunr-languages' own pipeline, which cut queries otherwise than text.
+const olderForm = () => JSON.stringify(lunr(function () {
+  this.use((lunr as unknown as { de: lunr.Builder.Plugin }).de)
+  this.ref('id')
+  this.field('text')
+  docs.forEach(d => this.add({ id: String(d.id), text: d.plain }))
+}))
+const UNAVAILABLE = 'Die Suche ist für dieses Gesetz nicht verfügbar: sein Suchindex konnte nicht geladen werden.'
+
+async function openReader(index: () => string) {
+  const setup = plugins()
+  new FakeTransport({
+    law_bookmarks: () => [],
+    law_from_id: () => ({ id: 1, title: 'Grundgesetz', abbr: 'GG', published: '', footnote: '' }),
+    subdivisions_from_law_id: () => subdivisions,
+    law_index: () => ({ law: 1, json_data: index() }),
+  }).install()
+  const bar = mount(NavigationSecondary, { global: setup.global, attachTo: document.body })
+  mount(LawReader, { props: { lawId: 1 }, global: setup.global, attachTo: document.body })
+  await vi.waitFor(() => expect(document.querySelector('#SecondaryNavSearch input')).not.toBeNull(), { timeout: 2000 })
+  await new Promise(resolve => setTimeout(resolve, 50))
+  await flushPromises()
+  return { bar, topBar: useSecondaryNavigationStore() }
+}
+
+describe('the reader\'s search', () => {
+  beforeEach(() => {
+    document.body.innerHTML = ''
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+  })
+
+  it('answers "Würde" with the article that says it before the one that says "wurde"', async () => {
+    const { topBar } = await openReader(() => buildSearchIndex(docs))
+    topBar.searchInputConfig!.query = 'Würde'
+    await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([10, 11]))
+  })
+
+  it.each([
+    ['of the older form', olderForm],
+    ['that does not parse', () => '{"version":'],
+  ])('keeps the law readable with an index %s, its search field saying search is unavailable', async (_, index) => {
+    const { bar, topBar } = await openReader(index)
+    await vi.waitFor(() => expect(bar.find('#SecondaryNavSearch input').attributes('placeholder')).toBe(UNAVAILABLE))
+    expect(bar.find('#SecondaryNavSearch input').attributes('aria-describedby')).toBe('SecondaryNavSearchUnavailable')
+    await bar.find('#SecondaryNavSearch input').trigger('focus')
+    topBar.searchInputConfig!.query = 'Würde'
+    await flushPromises()
+    expect(bar.find('#SearchResults [aria-live]').text()).toBe(UNAVAILABLE)
+    expect(topBar.searchResultConfig.items).toEqual([])
+  })
+})

@@ -1,0 +1,9 @@
+// Holds the search indices of the laws opened, off the page's thread (see lawSearchIndex).
+import type lunr from 'lunr'
+import { answer, type IndexRequest } from './lawSearchIndex'
+
+const indices = new Map<number, lunr.Index>()
+
+self.onmessage = (event: MessageEvent<IndexRequest>) => {
+  self.postMessage(answer(indices, event.data))
+}

@@ -1,0 +1,109 @@
+import type lunr from 'lunr'
+import { loadLawIndex } from './lunrGerman'
+
+/** A law's loaded search index: answers the refs of a query's hits, best first. */
+export interface LawSearchIndex {
+  search: (query: string) => Promise<string[]>
+}
+
+export type IndexRequest =
+  | { kind: 'load', law: number, json: string }
+  | { kind: 'search', law: number, id: number, query: string }
+
+export type IndexReply =
+  | { kind: 'loaded', law: number }
+  | { kind: 'failed', law: number, message: string }
+  | { kind: 'hits', id: number, refs: string[] }
+  | { kind: 'rejected', id: number, message: string }
+
+/** What the worker does with one request; also the page's own way where there is no worker. */
+export function answer(indices: Map<number, lunr.Index>, request: IndexRequest): IndexReply {
+  if (request.kind === 'load') {
+    try {
+      indices.set(request.law, loadLawIndex(request.json))
+      return { kind: 'loaded', law: request.law }
+    }
+    catch (error) {
+      return { kind: 'failed', law: request.law, message: String(error) }
+    }
+  }
+  try {
+    const index = indices.get(request.law)
+    if (!index) throw new Error(`The search index of law ${request.law} is not loaded`)
+    return { kind: 'hits', id: request.id, refs: index.search(request.query).map(hit => hit.ref) }
+  }
+  catch (error) {
+    return { kind: 'rejected', id: request.id, message: String(error) }
+  }
+}
+
+type Waiting = { resolve: (value: string[] | undefined) => void, reject: (error: Error) => void }
+
+// Parsing and loading a long law's index takes hundreds of milliseconds: a worker does it, and
+// the searches, so that the page keeps painting and answering keys meanwhile. One worker holds
+// the indices of all laws opened.
+class IndexWorker {
+  private worker: Worker
+  private waiting = new Map<string, Waiting>()
+  private requests = 0
+
+  constructor() {
+    this.worker = new Worker(new URL('./lawIndex.worker.ts', import.meta.url), { type: 'module' })
+    this.worker.onmessage = (event: MessageEvent<IndexReply>) => this.settle(event.data)
+    // A worker that cannot start fails every load and search it holds.
+    this.worker.onerror = (event) => {
+      event.preventDefault()
+      const error = new Error(`The search worker failed: ${event.message}`)
+      for (const w of this.waiting.values()) w.reject(error)
+      this.waiting.clear()
+    }
+  }
+
+  private settle(reply: IndexReply) {
+    const key = 'law' in reply ? `load ${reply.law}` : `search ${reply.id}`
+    const waiting = this.waiting.get(key)
+    this.waiting.delete(key)
+    if (!waiting) return
+    if (reply.kind === 'hits') waiting.resolve(reply.refs)
+    else if (reply.kind === 'loaded') waiting.resolve(undefined)
+    else waiting.reject(new Error(reply.message))
+  }
+
+  private send(key: string, request: IndexRequest): Promise<string[] | undefined> {
+    return new Promise((resolve, reject) => {
+      this.waiting.set(key, { resolve, reject })
+      this.worker.postMessage(request)
+    })
+  }
+
+  async load(law: number, json: string): Promise<LawSearchIndex> {
+    await this.send(`load ${law}`, { kind: 'load', law, json })
+    return {
+      search: async (query) => {
+        const id = ++this.requests
+        return (await this.send(`search ${id}`, { kind: 'search', law, id, query }))!
+      },
+    }
+  }
+}
+
+let worker: IndexWorker | undefined
+
+/** Loads a serialised index (as the resource database stores it) for the law; rejects when it does not load. */
+export async function openLawIndex(law: number, json: string): Promise<LawSearchIndex> {
+  if (typeof Worker !== 'undefined') {
+    worker ??= new IndexWorker()
+    return worker.load(law, json)
+  }
+  const indices = new Map<number, lunr.Index>()
+  const loaded = answer(indices, { kind: 'load', law, json })
+  if (loaded.kind === 'failed') throw new Error(loaded.message)
+  let id = 0
+  return {
+    search: async (query) => {
+      const reply = answer(indices, { kind: 'search', law, id: ++id, query })
+      if (reply.kind === 'rejected') throw new Error(reply.message)
+      return reply.kind === 'hits' ? reply.refs : []
+    },
+  }
+}
