@@ -1,4 +1,4 @@
-import { chownSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { chownSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import Database from 'better-sqlite3'
@@ -141,6 +141,7 @@ describe('start-up with a damaged data folder', () => {
       expect(readdirSync(dataFolder(home)).filter((name) => name.startsWith('quendal.sqlite.corrupt-'))).toHaveLength(1)
     } finally {
       await app.quit()
+      rmSync(home, { recursive: true, force: true })
     }
   })
 
@@ -153,13 +154,14 @@ describe('start-up with a damaged data folder', () => {
       await app.waitFor('document.getElementById("splashState")?.dataset.state === "failed"', 30_000)
       const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
       const copy = join(dataFolder(home), 'default.sqlite')
-      expect(items).toEqual([
-        `Failed to remove existing file: "${copy}": Directory not empty`,
-        " Check the disk and this file's folder, then start Quendal again",
-      ])
+      // The system's message follows the path (in the session's language).
+      expect(items).toHaveLength(2)
+      expect(items[0].startsWith(`Failed to remove existing file: "${copy}": `)).toBe(true)
+      expect(items[1]).toBe(" Check the disk and this file's folder, then start Quendal again")
       await settledScreenshot(app, 'splash-error-folder')
     } finally {
       await app.quit()
+      rmSync(home, { recursive: true, force: true })
     }
   })
 })

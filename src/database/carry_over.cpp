@@ -156,7 +156,11 @@ std::int64_t carry_table(connection& from, connection& into, const user_table& t
 std::optional<std::string> first_unreadable_row(connection& c) {
     for (const auto& t : tables) {
         if (!table_exists(c, t.name)) continue;
-        auto rows = c.prepare(std::string("SELECT rowid, ") + t.columns + " FROM " + t.name);
+        // Reading all of a long history would cost as much as the rest of the start: the pages
+        // ask for the latest few visits, and the newest thousand rows hold them.
+        const bool history = t.count == &carried_rows::visits;
+        auto rows = c.prepare(std::string("SELECT rowid, ") + t.columns + " FROM " + t.name +
+                              (history ? " ORDER BY rowid DESC LIMIT 1000" : ""));
         while (rows.step()) {
             if (!readable_by_commands(rows, t.kinds)) {
                 return std::string(t.name) + " row " + std::to_string(sqlite3_column_int64(rows.handle(), 0));

@@ -14,9 +14,9 @@ struct carried_rows {
     std::int64_t copied_laws = 0;
 };
 
-/// The first row of `Bookmark`, `History` and `CopiedLaw` that the commands could not read (a
-/// NULL or a number where they expect text, text that is not UTF-8), named by table and rowid;
-/// empty when every row is readable. An unreadable page throws.
+/// The first row of `Bookmark`, `CopiedLaw` and the newest thousand of `History` that the
+/// commands could not read (a NULL or a number where they expect text, text that is not UTF-8),
+/// named by table and rowid; empty when all are readable. An unreadable page throws.
 [[nodiscard]] std::optional<std::string> first_unreadable_row(connection& c);
 
 /// Copies every row of `Bookmark`, `History` and `CopiedLaw` that `from` can still read, and that

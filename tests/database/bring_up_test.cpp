@@ -123,7 +123,11 @@ TEST(BringUp, FailsWithTheStepsText) {
              ship(e);
              fs::create_directories(e.app_data() / "default.sqlite" / "busy");
          },
-         [](const fixture::app_env&) { return std::string("Failed to remove existing file: "); }, true},
+         [](const fixture::app_env& e) {
+             return "Failed to remove existing file: \"" + (e.app_data() / "default.sqlite").string() +
+                    "\": Directory not empty. Check the disk and this file's folder, then start Quendal again.";
+         },
+         false},
         {"user schema version without the view's table",
          [](const fixture::app_env& e) {
              fixture::resource_db db(e.shipped_db(), 2);
