@@ -132,6 +132,24 @@ try {
   }
   results[`longest frame gap in 2 s after opening, median of ${RUNS} (ms)`] =
     `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
+  // First paint of the law with the most subdivisions beside the Grundgesetz, with the virtual
+  // scroller, in turns on fresh programs: the first screen should not wait for the whole law.
+  const longest = laws.reduce((a, b) => (b.subdivisions.length > a.subdivisions.length ? b : a))
+  const gg = laws.find((l) => l.abbr === 'GG')
+  if (gg && longest !== gg) {
+    await chooseListMode(app, { virtual: true, limit: '50' })
+    const runs: Record<'longest' | 'gg', number[]> = { longest: [], gg: [] }
+    for (let run = 0; run < RUNS; run++) {
+      for (const [key, which] of [['gg', gg], ['longest', longest]] as const) {
+        app = await freshLibrary(app, which.abbr)
+        runs[key].push((await firstPaint(app, which.id)).paint)
+      }
+    }
+    const [a, b] = [median(runs.longest), median(runs.gg)]
+    results[`first paint, longest law ${longest.abbr} (${longest.subdivisions.length} subdivisions), median of ${RUNS} (ms)`] = a.toFixed(1)
+    results[`first paint, GG (${gg.subdivisions.length} subdivisions), same run (ms)`] = b.toFixed(1)
+    results[`first paint ratio ${longest.abbr} / GG`] = (a / b).toFixed(2)
+  }
 } finally {
   await app.quit()
 }
