@@ -1,5 +1,6 @@
 // Median cost of a command through the whole road (dispatch, decoding, body, JSON) next to the
-// same statements through the sqlite3 library alone, taken in turns; and one full bring-up.
+// same statements through the sqlite3 library alone, taken in turns; one full bring-up; and the
+// start-up check of a user database with a long history.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 
 #include "baseline.hpp"
 #include "database/bring_up.hpp"
+#include "database/carry_over.hpp"
+#include "database/migrations.hpp"
 #include "lib/app.hpp"
 #include "shell/headless.hpp"
 #include "state/app_state.hpp"
@@ -75,6 +78,45 @@ void bring_up(benchmark::State& state, const fs::path& root) {
     }
 }
 
+// A user database from the migrations with `visits` visits of a usual size, made once.
+fs::path user_database(const fs::path& root, int visits) {
+    const fs::path file = root / ("user-" + std::to_string(visits) + "-visits.sqlite");
+    if (fs::exists(file)) return file;
+    fs::create_directories(root);
+    const fs::path part = file.string() + ".part";
+    fs::remove(part);
+    {
+        fixture::database db(part);
+        db.exec("BEGIN");
+        for (const auto& m : app_lib::database::user_migrations()) db.exec(m.up);
+        for (int law = 1; law <= 300; ++law) db.insert("Bookmark", {std::int64_t{now()}, std::int64_t{law}, std::int64_t{1}});
+        for (int i = 0; i < visits; ++i) {
+            const std::int64_t law = i % 6000 + 1;
+            db.insert("History", {std::int64_t{now() - visits + i}, std::string("law-id"), "G" + std::to_string(law),
+                                  "/law/" + std::to_string(law), std::string("")});
+        }
+        db.exec("COMMIT");
+    }
+    fs::rename(part, file);
+    return file;
+}
+
+// A part of the start-up check of the user database, on a connection opened as at start.
+template <class Check>
+void user_check(benchmark::State& state, const fs::path& file, Check sound) {
+    for (auto _ : state) {
+        auto c = app_lib::database::connection::open(file);
+        if (!sound(c)) state.SkipWithError("the check failed");
+    }
+}
+
+auto pragma_check(const char* pragma) {
+    return [pragma](app_lib::database::connection& c) {
+        auto st = c.prepare(pragma);
+        return st.step() && st.raw_text(0) == "ok";
+    };
+}
+
 void register_all(headless_backend& h, const fs::path& root) {
     auto both = [&](const char* label, const char* name, const char* args, auto run) {
         benchmark::RegisterBenchmark((std::string("pair/") + label).c_str(),
@@ -95,6 +137,21 @@ void register_all(headless_backend& h, const fs::path& root) {
     benchmark::RegisterBenchmark("bring_up/100MB", [root](benchmark::State& s) { bring_up(s, root); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+    for (int visits : {100'000, 1'000'000}) {
+        const fs::path file = user_database(root, visits);
+        const std::string size = std::to_string(visits / 1000) + "k visits";
+        benchmark::RegisterBenchmark(("user_check/quick_check, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, pragma_check("PRAGMA quick_check(1)"));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/rows readable, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, [](app_lib::database::connection& c) {
+                return !app_lib::database::first_unreadable_row(c);
+            });
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/integrity_check, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, pragma_check("PRAGMA integrity_check(1)"));
+        })->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace

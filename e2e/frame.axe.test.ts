@@ -30,31 +30,106 @@ async function audit(app: App): Promise<Violation[]> {
     return result.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 5).map((n) => n.target.join(' ')) }))`)
 }
 
+/** In-page helpers: a colour's channels, its relative luminance, the contrast of two, and the nearest painted background behind an element. */
+const colourHelpers = `
+  const rgb = (c) => (c.match(/[\\d.]+/g) ?? []).map(Number)
+  const lum = ([r, g, b]) => {
+    const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4 }
+    return 0.2126 * ch(r) + 0.7152 * ch(g) + 0.0722 * ch(b)
+  }
+  const contrast = (a, b) => { const [x, y] = [lum(a), lum(b)]; return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) }
+  const painted = (c) => c.length >= 3 && (c.length === 3 || c[3] > 0.5)
+  const behind = (el) => {
+    for (let e = el.parentElement; e; e = e.parentElement) {
+      const c = rgb(getComputedStyle(e).backgroundColor)
+      if (painted(c)) return c
+    }
+    return [255, 255, 255]
+  }`
+
 /**
  * Icons that axe does not look at: every visible glyph must stand out 3:1 from what lies behind
  * it (its nearest painted background). Answers the ones that do not, with their ratio.
  */
 function weakIcons(app: App): Promise<string[]> {
-  return app.execute<string[]>(`
-    const rgb = (c) => (c.match(/[\\d.]+/g) ?? []).map(Number)
-    const lum = ([r, g, b]) => {
-      const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4 }
-      return 0.2126 * ch(r) + 0.7152 * ch(g) + 0.0722 * ch(b)
-    }
-    const behind = (el) => {
-      for (let e = el.parentElement; e; e = e.parentElement) {
-        const c = rgb(getComputedStyle(e).backgroundColor)
-        if (c.length >= 3 && (c.length === 3 || c[3] > 0.5)) return c
-      }
-      return [255, 255, 255]
-    }
+  return app.execute<string[]>(`${colourHelpers}
     const out = []
     for (const icon of document.querySelectorAll('[class*="i-material-symbols-"]')) {
       const box = icon.getBoundingClientRect()
       if (box.width === 0 || icon.closest('[disabled]')) continue
-      const fg = lum(rgb(getComputedStyle(icon).color)), bg = lum(behind(icon))
-      const ratio = (Math.max(fg, bg) + 0.05) / (Math.min(fg, bg) + 0.05)
+      const ratio = contrast(rgb(getComputedStyle(icon).color), behind(icon))
       if (ratio < 3) out.push((icon.closest('[id]')?.id ?? '') + ' ' + [...icon.classList].find((c) => c.startsWith('i-')) + ' ' + ratio.toFixed(2))
+    }
+    return out`)
+}
+
+/**
+ * The placeholder colour of a field, from the rules that apply: this webview answers
+ * getComputedStyle(field, '::placeholder') with the field's own style. The winning rule is the
+ * last matching one of the highest cascade layer (unlayered rules above all layers).
+ */
+const placeholderColour = `
+  const layers = ['theme', 'base', 'components', 'utilities']
+  const rules = []
+  const topLevel = (selector) => {
+    const parts = []; let depth = 0, from = 0
+    for (let i = 0; i < selector.length; i++) {
+      if (selector[i] === '(') depth++
+      else if (selector[i] === ')') depth--
+      else if (selector[i] === ',' && depth === 0) { parts.push(selector.slice(from, i)); from = i + 1 }
+    }
+    return [...parts, selector.slice(from)]
+  }
+  const collect = (list, rank) => {
+    for (const r of list) {
+      if (r instanceof CSSLayerBlockRule) collect(r.cssRules, layers.indexOf(r.name))
+      else if (r instanceof CSSMediaRule) { if (matchMedia(r.conditionText).matches) collect(r.cssRules, rank) }
+      else if (r instanceof CSSSupportsRule) { if (CSS.supports(r.conditionText)) collect(r.cssRules, rank) }
+      else if (r instanceof CSSStyleRule && r.selectorText.includes('::placeholder') && r.style.color) rules.push({ r, rank })
+    }
+  }
+  for (const sheet of document.styleSheets) collect(sheet.cssRules, layers.length)
+  const placeholderOf = (field) => {
+    let best = null
+    for (const rule of rules) {
+      const hit = topLevel(rule.r.selectorText).some((sel) => {
+        try { return field.matches(sel.replace(/::placeholder/g, '').trim() || '*') } catch { return false }
+      })
+      if (hit && (!best || rule.rank >= best.rank)) best = rule
+    }
+    if (!best) return null
+    const probe = document.createElement('span')
+    probe.style.color = best.r.style.color
+    field.parentElement.append(probe)
+    const colour = rgb(getComputedStyle(probe).color)
+    probe.remove()
+    return colour
+  }`
+
+/**
+ * Text fields as the styles that apply draw them, which axe does not see in this webview: the
+ * placeholder must read 4.5:1 on the field, and the field's edge (its border, or its own
+ * background) must stand out 3:1 from what is around it. Answers the fields that fail.
+ */
+function faintFields(app: App): Promise<string[]> {
+  return app.execute<string[]>(`${colourHelpers}${placeholderColour}
+    const out = []
+    for (const field of document.querySelectorAll('input:not([type=checkbox]):not([type=radio]):not([type=hidden]), textarea')) {
+      const box = field.getBoundingClientRect()
+      if (box.width === 0 || field.disabled) continue
+      const style = getComputedStyle(field)
+      const around = behind(field)
+      const own = rgb(style.backgroundColor)
+      const fill = painted(own) ? own : around
+      const name = (field.getAttribute('aria-label') ?? field.id) || field.placeholder
+      const border = style.borderTopStyle !== 'none' && parseFloat(style.borderTopWidth) >= 1 ? contrast(rgb(style.borderTopColor), around) : 1
+      const edge = Math.max(border, contrast(fill, around))
+      if (edge < 3) out.push(name + ': edge ' + edge.toFixed(2))
+      if (field.placeholder) {
+        const colour = placeholderOf(field)
+        const ratio = colour ? contrast(colour, fill) : 0
+        if (ratio < 4.5) out.push(name + ': placeholder ' + (colour ? ratio.toFixed(2) : 'colour not found'))
+      }
     }
     return out`)
 }
@@ -65,7 +140,11 @@ async function setMode(app: App, mode: 'light' | 'dark') {
     mode === 'light'
       ? `document.getElementById('ThemeSettings').getAttribute('aria-label') === 'Dark Mode'`
       : `document.documentElement.classList.contains('dark')`
-  for (let i = 0; i < 3 && !(await app.execute<boolean>(`return ${reached}`)); i++) await app.click(await app.find('#ThemeSettings'))
+  // By key: with the page scaled by the desktop's text size, the driver's clicks miss.
+  for (let i = 0; i < 3 && !(await app.execute<boolean>(`return ${reached}`)); i++) {
+    await app.execute('document.getElementById("ThemeSettings").focus()')
+    await app.keys(['Enter'])
+  }
   await app.waitFor(reached)
 }
 
@@ -111,7 +190,12 @@ const states: State[] = [
     await goTo(app, '/settings')
     for (const field of await app.findAll('main li input')) await app.type(field, 'q')
   }, clearShortcutFields],
-  ['collection list box open', (app) => openListbox(app, '/laws')],
+  // Without collections the box says so instead of opening.
+  ['collection list box open', async (app) => {
+    await goTo(app, '/laws')
+    if (await app.execute<boolean>('return !!document.querySelector("main [aria-haspopup=listbox]")')) await openListbox(app, '/laws')
+    else await app.waitFor('!!document.querySelector("main [role=group] > p")')
+  }],
   ['feedback form with text', async (app) => {
     await goTo(app, '/')
     await app.click(await app.find('aside[aria-label="Feedback"] button'))
@@ -155,7 +239,7 @@ describe.each([
   // English shows the same frame in other words: one window size is enough there.
   const checked = language === 'German' ? sizes : sizes.slice(0, 1)
   it.each(checked.flatMap(([w, h]) => (['light', 'dark'] as const).map((mode) => [w, h, mode] as const)))(
-    'no WCAG 2.1 A/AA, region or heading-order violation and no faint icon at %ix%i, %s',
+    'no WCAG 2.1 A/AA, region or heading-order violation and no faint icon or field at %ix%i, %s',
     async (width, height, mode) => {
       await app.setWindowSize(width, height)
       await setMode(app, mode)
@@ -168,6 +252,8 @@ describe.each([
         if (violations.length > 0) found[name] = violations
         const icons = await weakIcons(app)
         if (icons.length > 0) found[`${name}: icons under 3:1`] = icons
+        const fields = await faintFields(app)
+        if (fields.length > 0) found[`${name}: faint fields`] = fields
       }
       for (const route of lawPath ? [...routes, lawPath] : routes) {
         await goTo(app, route)
@@ -191,6 +277,61 @@ describe.each([
       expect(found).toEqual({})
     },
   )
+})
+
+/** Boxes whose content is wider than they are, and by how much: the page, scrolling boxes, clipping boxes. */
+const overflowing = (app: App) =>
+  app.execute<string[]>(`
+    const out = []
+    const page = document.scrollingElement
+    if (page.scrollWidth > innerWidth) out.push('page +' + (page.scrollWidth - innerWidth))
+    for (const el of document.querySelectorAll('body *')) {
+      const s = getComputedStyle(el)
+      // visible overflow shows in the box around it; an ellipsis is a cut the design makes
+      if (s.overflowX === 'visible' || s.textOverflow === 'ellipsis' || el.clientWidth <= 1) continue
+      if (el.scrollWidth > el.clientWidth + 1) out.push((el.id || el.tagName + '.' + [...el.classList].slice(0, 3).join('.')) + ' +' + (el.scrollWidth - el.clientWidth))
+    }
+    return out`)
+
+describe('at 200 % text in an 800×600 window', () => {
+  let app: App
+  let lawPath: string
+  beforeAll(async () => {
+    // The desktop's text size as GTK reports it: the screen's resolution, which GNOME's text
+    // scaling sets through Xft/DPI and GDK_DPI_SCALE multiplies. WebKit scales the page by it.
+    app = await startFrame({ env: { GDK_DPI_SCALE: '2' } })
+    await app.setWindowSize(800, 600)
+    const laws = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    lawPath = laws.length > 0 ? `/law/${laws[0].id}` : ''
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+
+  it('shows the text twice as large, and no route is wider than the window', async () => {
+    // Twice the size: the page is laid out in half as many CSS pixels as the window has.
+    expect(await app.execute<number>('return Math.round(100 * window.outerWidth / innerWidth)')).toBe(200)
+    const found: Record<string, string[]> = {}
+    for (const route of lawPath ? [...routes, lawPath] : routes) {
+      await goTo(app, route)
+      await sleep(200)
+      const wide = await overflowing(app)
+      if (wide.length > 0) found[route] = wide
+    }
+    // The feedback panel stands above its button; it must fit the window and scroll inside it.
+    await app.execute(`document.querySelector('aside[aria-label="Feedback"] button').focus()`)
+    await app.keys(['Enter'])
+    await app.waitFor('!!document.getElementById("feedback-popover-panel")')
+    const top = await app.execute<number>('return document.getElementById("feedback-popover-panel").getBoundingClientRect().top')
+    if (top < 0) found['feedback panel'] = [`above the window by ${-top}`]
+    await app.keys(['Escape'])
+    for (const mode of ['light', 'dark'] as const) {
+      await setMode(app, mode)
+      await goTo(app, '/settings')
+      await settledScreenshot(app, `frame-settings-200-${mode}`)
+    }
+    expect(found).toEqual({})
+  })
 })
 
 describe('accessibility of the splash page', () => {

@@ -28,6 +28,11 @@ const shownTexts = (app: App) =>
       for (const a of ['aria-label', 'placeholder', 'title']) if (el.hasAttribute(a)) out.push(el.getAttribute(a))
     return out.map((t) => t.trim()).filter((t) => t !== '')`)
 
+/** The language each element that `css` finds is read in: that of its nearest `lang`. */
+const langsOf = (app: App, css: string) =>
+  app.execute<string[]>('return [...document.querySelectorAll(arguments[0])].map((e) => e.closest("[lang]")?.getAttribute("lang") ?? "")', css)
+const only = (langs: string[]) => [...new Set(langs)]
+
 describe('an English system', () => {
   let app: App
   beforeAll(async () => {
@@ -56,6 +61,59 @@ describe('an English system', () => {
     await goTo(app, '/')
     expect(await app.execute<string>('return document.querySelector("main h2").textContent')).toBe('Wilkommen bei der Quendalia')
   })
+
+  it('reads a law opened by keys in German, the English welcome in English, and German fallbacks in German', async () => {
+    await goTo(app, '/')
+    expect(await langsOf(app, 'main p')).toContain('en')
+    // the German frame's own words around the English welcome
+    expect(only(await langsOf(app, '#NavigationSidebar h2, main button'))).toEqual(['de'])
+
+    await goTo(app, '/laws')
+    await app.waitFor('!!document.querySelector("#lawInfoList ul a")')
+    await app.keys(['Meta', 'l'])
+    await app.waitFor('document.activeElement?.id === "lawInfoList"')
+    for (let i = 0; i < 5 && !(await app.execute<boolean>('return document.activeElement?.matches("#lawInfoList ul a")')); i++) await app.keys(['Tab'])
+    await app.keys(['Enter'])
+    await app.waitFor('location.pathname.startsWith("/law/") && !!document.querySelector("#LawTextList li")', 20_000)
+    await app.keys(['Control', 'i'])
+    await app.waitFor('!!document.querySelector("#TableOfContents li")')
+    const law = await langsOf(app, '#LawTextList h3, #LawTextList li, #LawTextList li *, #TableOfContents li, #SecondaryNavTitle')
+    expect(law.length).toBeGreaterThan(3)
+    expect(only(law)).toEqual(['de'])
+    await app.keys(['Control', 'i'])
+
+    // The history: a law's abbreviation and the headings the English catalogue lacks are German,
+    // a page the English catalogue names is English.
+    await goTo(app, '/lawScope/germany')
+    await goTo(app, '/history')
+    await app.waitFor('!!document.querySelector("#historyList a")')
+    const entries = await app.execute<[string, string][]>(
+      'return [...document.querySelectorAll("#historyList h3, #historyList a")].map((e) => [e.textContent.trim(), e.closest("[lang]").getAttribute("lang")])',
+    )
+    expect(entries).toContainEqual(['Heute', 'de'])
+    expect(entries).toContainEqual(['German Laws', 'en'])
+    expect(entries.filter(([, lang]) => lang === 'de').length).toBeGreaterThan(1)
+  })
+
+  it('exposes the law lists, the history, the table of contents and the other lists as lists', async () => {
+    // WebKit gives a list drawn without markers the role of a plain group.
+    const laws = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    const roles: Record<string, string[]> = {}
+    for (const route of ['/laws', '/history', '/settings', `/law/${laws[0].id}`]) {
+      await goTo(app, route)
+      if (route.startsWith('/law/')) {
+        await app.waitFor('!!document.getElementById("TableOfContentsButton")')
+        await app.keys(['Control', 'i'])
+        await app.waitFor('!!document.querySelector("#TableOfContents li")')
+      }
+      await app.waitFor('!!document.querySelector("main li")')
+      await app.execute(`for (const l of document.querySelectorAll('ul, ol')) l.toggleAttribute('data-e2e-list', l.getClientRects().length > 0); return 1`)
+      const lists = await app.findAll('[data-e2e-list], [data-e2e-list] > li')
+      roles[route] = [...new Set(await Promise.all(lists.map((l) => app.computedRole(l))))].sort()
+      if (route.startsWith('/law/')) await app.keys(['Control', 'i'])
+    }
+    expect(roles).toEqual(Object.fromEntries(Object.keys(roles).map((r) => [r, ['list', 'listitem']])))
+  })
 })
 
 describe.each([['C'], ['POSIX']])('a system with the %s locale', (locale) => {
@@ -71,5 +129,7 @@ describe.each([['C'], ['POSIX']])('a system with the %s locale', (locale) => {
     await app.waitFor('sessionStorage.getItem("i18n_cookie") !== null')
     expect(await app.execute<string>('return document.documentElement.lang')).toBe('de')
     expect(await app.execute<string>('return document.querySelector("main h2").textContent')).toBe('Willkommen bei der Quendalia')
+    // the English words of the German frame
+    expect(await langsOf(app, '#ThemeSettings')).toEqual(['en'])
   })
 })

@@ -1,5 +1,9 @@
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import Database from 'better-sqlite3'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import type { App, ElementRef } from './support/app'
+import { type App, type ElementRef, buildDir, startApp } from './support/app'
 import { settledScreenshot, startFrame, startWithoutResourceDb } from './frame.support'
 
 describe('start-up', () => {
@@ -37,6 +41,37 @@ describe('start-up', () => {
   })
 })
 
+describe('start-up with a damaged settings file and a folder in place of the shortcut file', () => {
+  it('comes up with the defaults, keeps both beside and says so once in an alert', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    const data = join(home, 'data', 'de.tarnwald.kelvo.quendal')
+    mkdirSync(join(data, 'hotkeys.json', 'inner'), { recursive: true })
+    writeFileSync(join(data, 'settings.json'), '{"paginationLimit": "10')
+    const app = await startFrame({ home })
+    try {
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 2)
+      const kept = readdirSync(data).filter((f) => f.includes('.corrupt-')).sort()
+      expect(kept).toHaveLength(2)
+      expect(kept[0]).toMatch(/^hotkeys\.json\.corrupt-\d{8}T\d{6}Z$/)
+      expect(statSync(join(data, kept[0])).isDirectory()).toBe(true)
+      expect(readFileSync(join(data, kept[1]), 'utf8')).toBe('{"paginationLimit": "10')
+      const texts = await app.execute<string[]>('return [...document.querySelectorAll("#SettingsNotices p")].map((p) => p.textContent.trim())')
+      expect(texts.sort()).toEqual([
+        `Die Einstellungen konnten nicht gelesen werden und wurden auf die Standardwerte zurückgesetzt. Die alte Datei liegt unter ${join(data, kept[1])}.`,
+        `Die Kurzbefehle konnten nicht gelesen werden und wurden auf die Standardwerte zurückgesetzt. Die alte Datei liegt unter ${join(data, kept[0])}.`,
+      ])
+      expect(await app.execute<string>('return document.getElementById("SettingsNotices").getAttribute("role")')).toBe('alert')
+      // The shortcut file is whole again: the first start's save worked.
+      expect(Object.keys(JSON.parse(readFileSync(join(data, 'hotkeys.json'), 'utf8')))).toHaveLength(9)
+      await settledScreenshot(app, 'frame-settings-reset')
+      await app.click(await app.find('#SettingsNotices button'))
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 1)
+    } finally {
+      await app.quit()
+    }
+  })
+})
+
 describe('start-up on an English system', () => {
   it('chooses English: a page name without an English text shows in German', async () => {
     const app = await startFrame({ env: { LANGUAGE: 'en_GB', LANG: 'en_GB.UTF-8', LC_ALL: 'en_GB.UTF-8' } })
@@ -67,7 +102,8 @@ describe('start-up without the resource database', () => {
     const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
     const error = await app.invoke<string>('db_err')
     expect(error).not.toBe('')
-    expect(items).toEqual(error.split(/\.(?=\s|$)/))
+    // One item per sentence; the closing full stop gives no empty item.
+    expect(items).toEqual(error.split(/\.(?=\s|$)/).filter((piece) => piece.trim() !== ''))
     // The missing file is named whole, not cut at the dot of its name.
     expect(error).toContain('default.sqlite')
     expect(items.some((item) => item.includes('/resources/default.sqlite'))).toBe(true)
@@ -75,5 +111,55 @@ describe('start-up without the resource database', () => {
     expect(new URL(await app.url()).pathname).toBe('/splashscreen')
     expect(await app.execute<boolean>('return !!document.getElementById("NavigationSidebar")')).toBe(false)
     await settledScreenshot(app, 'splash-error')
+  })
+})
+
+// The data folder of a start with `home` as the home folder.
+const dataFolder = (home: string) => join(home, 'data', 'de.tarnwald.kelvo.quendal')
+
+describe('start-up with a damaged data folder', () => {
+  it('keeps a user database with a wrong version mark aside and comes up with its bookmarks and visits', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    mkdirSync(dataFolder(home), { recursive: true })
+    const shipped = new Database(join(buildDir(), 'resources', 'default.sqlite'), { readonly: true })
+    const law = (shipped.prepare('SELECT id FROM Law ORDER BY id LIMIT 1').get() as { id: number }).id
+    shipped.close()
+    const user = new Database(join(dataFolder(home), 'quendal.sqlite'))
+    user.exec(`
+      CREATE TABLE History (timestamp INTEGER NOT NULL, name TEXT NOT NULL, label TEXT, path TEXT NOT NULL, query TEXT);
+      CREATE TABLE Bookmark (timestamp INTEGER NOT NULL, law INTEGER NOT NULL UNIQUE, is_set INTEGER NOT NULL);
+      INSERT INTO History VALUES (1000, 'laws', 'vor dem Schaden', '/laws', '');
+      INSERT INTO Bookmark VALUES (1000, ${law}, 1);
+      PRAGMA user_version = 4320;`)
+    user.close()
+
+    const app = await startFrame({ home })
+    try {
+      expect((await app.invoke<{ id: number }[]>('law_bookmarks')).map((l) => l.id)).toEqual([law])
+      const labels = (await app.invoke<{ label: string }[]>('history_latest', { limit: 10 })).map((v) => v.label)
+      expect(labels).toContain('vor dem Schaden')
+      expect(readdirSync(dataFolder(home)).filter((name) => name.startsWith('quendal.sqlite.corrupt-'))).toHaveLength(1)
+    } finally {
+      await app.quit()
+    }
+  })
+
+  it('names the file and what to do when the folder is at fault, cut into whole sentences', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    // An old copy of the resource database that cannot be removed.
+    mkdirSync(join(dataFolder(home), 'default.sqlite', 'inside'), { recursive: true })
+    const app = await startApp({ home })
+    try {
+      await app.waitFor('document.getElementById("splashState")?.dataset.state === "failed"', 30_000)
+      const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
+      const copy = join(dataFolder(home), 'default.sqlite')
+      expect(items).toEqual([
+        `Failed to remove existing file: "${copy}": Directory not empty`,
+        " Check the disk and this file's folder, then start Quendal again",
+      ])
+      await settledScreenshot(app, 'splash-error-folder')
+    } finally {
+      await app.quit()
+    }
   })
 })

@@ -1,7 +1,7 @@
 // The program as `cmake --install` lays it out, started from a temporary prefix: it must find
 // its resource database in share/quendal/resources, with nothing beside the program.
 import { spawnSync } from 'node:child_process'
-import { existsSync, mkdtempSync, realpathSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
@@ -34,6 +34,19 @@ describe('the installed program', () => {
     const resource = await app.invoke<string>('plugin:path|resolve_directory', { directory: 'resource' })
     expect(resource).toBe(realpathSync(join(prefix, 'share', 'quendal')))
     expect(await app.invoke('db_err')).toBe('')
+  })
+
+  // Docks find the menu entry of a window by its class (X11) or app id (Wayland, the same name).
+  it('names its window as its desktop entry expects', () => {
+    const entry = readFileSync(join(prefix, 'share', 'applications', 'de.tarnwald.kelvo.quendal.desktop'), 'utf8')
+    expect(entry).toMatch(/^StartupWMClass=de\.tarnwald\.kelvo\.quendal$/m)
+    const tree = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }).stdout
+    const windows = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "Quendalia Quendal"/gm)].map((m) => m[1]!)
+    expect(windows.length).toBeGreaterThan(0)
+    for (const id of windows) {
+      const wmClass = spawnSync('xprop', ['-id', id, 'WM_CLASS'], { encoding: 'utf8' }).stdout
+      expect(wmClass.trim()).toBe('WM_CLASS(STRING) = "de.tarnwald.kelvo.quendal", "de.tarnwald.kelvo.quendal"')
+    }
   })
 
   it('opens a law from the library', async () => {

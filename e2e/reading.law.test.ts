@@ -5,8 +5,8 @@ import { join } from 'node:path'
 import Database from 'better-sqlite3'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, buildDir, startApp } from './support/app'
-import { activeId, axeViolations, chooseListMode, clickText, goTo, sleep, waitForStart } from './support/reading'
-import { heading, lawByAbbr, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
+import { activeId, axeViolations, chooseListMode, clickText, followTocEntry, goTo, sleep, tocText, waitForStart } from './support/reading'
+import { heading, isTocLeaf, lawByAbbr, parentChain, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
 
 const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
@@ -33,16 +33,9 @@ function frequentWord(): string {
 
 /** A leaf of the table of contents on a later page of 25, with the chain of its parents. */
 function laterLeaf(): { leaf: SubdivisionRow; chain: SubdivisionRow[] } {
-  const byId = new Map(rows.map((r) => [r.id, r]))
-  const hasChildren = new Set(rows.map((r) => r.parent))
-  const leaf = rows.find((r, i) => i >= 30 && !hasChildren.has(r.id) && (r.title !== '' || r.description !== ''))!
-  const chain: SubdivisionRow[] = []
-  for (let p = byId.get(leaf.parent); p; p = byId.get(p.parent)) chain.unshift(p)
-  return { leaf, chain }
+  const leaf = rows.find((r, i) => i >= 30 && isTocLeaf(rows, r))!
+  return { leaf, chain: parentChain(rows, leaf) }
 }
-
-const tocText = (r: Pick<SubdivisionRow, 'title' | 'description'>) =>
-  `${r.title.replace(/<\/?[^>]*\/?>/g, ' ')} ${r.description.replace(/<\/?[^>]*\/?>/g, ' ')}`.trim()
 
 // The visible hit counter of the search panel, as a page-side expression.
 const counter = `([...document.querySelectorAll('#SearchResults span')].map((s) => s.textContent.trim()).find((t) => /^\\d+ \\/ \\d+$/.test(t)) ?? '')`
@@ -53,14 +46,6 @@ const listState = (app: App) =>
     const pager = [...list.querySelectorAll('span')].find((s) => / \\/ /.test(s.textContent))
     return { items: list.querySelectorAll('li[id]').length, pager: pager ? pager.textContent.trim() : null,
              virtual: !!list.querySelector('ul[style*="height"]') }`)
-
-/** Opens the table of contents, its disclosures down to the leaf, and follows the leaf. */
-async function followTocEntry(app: App, leaf: SubdivisionRow, chain: SubdivisionRow[]) {
-  await app.click(await app.find('#TableOfContentsButton'))
-  await app.waitFor('document.getElementById("TableOfContents").getAttribute("aria-label") === "Inhaltsverzeichnis aktuell geöffnet"')
-  for (const parent of chain) await clickText(app, '#TableOfContents button', tocText(parent))
-  await clickText(app, '#TableOfContents li[tabindex="0"]', tocText(leaf))
-}
 
 async function openLaw(app: App, law = gkg) {
   await goTo(app, '/laws')

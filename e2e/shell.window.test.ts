@@ -1,10 +1,11 @@
+import { spawnSync } from 'node:child_process'
 import { createHash } from 'node:crypto'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 
-import { type App, buildDir, startApp } from './support/app'
+import { type App, buildDir, programEnv, sleep, startApp } from './support/app'
 
 const sha256 = (file: string) => createHash('sha256').update(readFileSync(file)).digest('hex')
 
@@ -89,6 +90,27 @@ describe('the program window', () => {
     await new Promise((ok) => setTimeout(ok, 500))
     expect(await app.url()).toBe(before)
     expect(await app.invoke('plugin:window|get_all_windows')).toEqual(['main'])
+  })
+
+  it('is brought to the front by a second start on the same data folder, which ends', async () => {
+    // Another program (on a folder of its own) takes the focus first.
+    const other = await startApp()
+    try {
+      await other.waitFor('!!window.__QUENDAL_IPC__')
+      const focused = () => Promise.all([app.invoke('plugin:window|is_focused'), other.invoke('plugin:window|is_focused')])
+      for (let i = 0; i < 50 && (await focused())[0]; i++) await sleep(100)
+      expect(await focused()).toEqual([false, true])
+      const second = spawnSync(join(buildDir(), 'quendal'), [], { env: programEnv(app.home), encoding: 'utf8', timeout: 20_000 })
+      expect(second.status).toBe(0)
+      expect(second.stdout).toContain(
+        `Quendal already runs on the data folder ${join(app.home, 'data', 'de.tarnwald.kelvo.quendal')}: its window was brought to the front`,
+      )
+      for (let i = 0; i < 50 && !(await focused())[0]; i++) await sleep(100)
+      expect(await focused()).toEqual([true, false])
+      expect(typeof (await app.invoke('db_err'))).toBe('string')
+    } finally {
+      await other.quit()
+    }
   })
 
   it('leaves a screenshot of the window', async () => {

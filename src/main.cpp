@@ -1,3 +1,7 @@
 #include "lib/app.hpp"
+#include "lib/command_line.hpp"
 
-int main() { app_lib::run(); }
+int main(int argc, char** argv) {
+    if (auto code = app_lib::command_line(argc, argv, stdout, stderr)) return *code;
+    app_lib::run();
+}

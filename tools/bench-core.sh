@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native core benchmark (optimised) and prints the median of each command through the
 # whole road next to the same statements through sqlite3 alone (taken in turns, so that a change
-# of load weighs on both), and a full database bring-up.
+# of load weighs on both), a full database bring-up, and the start-up check of the user database
+# with a long history (built once into the same folder).
 # The 100 MB resource database is built once into $QUENDAL_BENCH_DIR (default /tmp/quendal-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,5 +45,8 @@ for (const [cmd, [core, plain]] of Object.entries(pairs)) {
 }
 for (const name of Object.keys(median).filter((n) => n.startsWith('bring_up/'))) {
   console.log(('bring-up ' + name.slice(9)).padEnd(28) + fmt(median[name]));
+}
+for (const name of Object.keys(median).filter((n) => n.startsWith('user_check/'))) {
+  console.log(name.slice(11).padEnd(34) + fmt(median[name]));
 }
 JS

@@ -8,7 +8,7 @@ pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 openssl imagemagick python3
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev lintian x11-utils
 
 )
 missing=()

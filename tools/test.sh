@@ -17,7 +17,7 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 step "start-up killed at random moments (tools/kill-test.sh runs many more by hand)"
 tools/kill-test.sh build --kills 80
 
-step "package: install into a temporary prefix, desktop entry, metainfo, .deb"
+step "package: install into a temporary prefix, desktop entry, metainfo, two identical .deb builds, lintian"
 tools/package-test.sh build
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -5,6 +5,7 @@ import { router } from './router'
 import { i18n, applyLocaleChoice } from './i18n'
 import { startColorMode } from './composables/colorMode'
 import { setupCrashReporting } from './plugins/crashReporting'
+import { trackFocusOrigin } from './utils/focusOrigin'
 import './assets/main.css'
 import './assets/scriptFocus.css'
 
@@ -16,6 +17,7 @@ const app = createApp(App)
 setupCrashReporting(app, router)
 app.use(createPinia())
 startColorMode()
+trackFocusOrigin()
 app.use(i18n)
 app.use(router)
 

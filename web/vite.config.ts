@@ -8,8 +8,11 @@ import { parse as parseYaml } from 'yaml'
 import { debugIds } from './build/debugIds'
 import { crashRelease } from './build/crashRelease'
 import { pageShell } from './build/pageShell'
+import { bundleModules } from './build/bundleModules'
+import { mapSource } from './build/mapSource'
 
 const webDir = fileURLToPath(new URL('.', import.meta.url))
+const projectDir = fileURLToPath(new URL('..', import.meta.url))
 
 // Fixed so that the built files hash the same from build to build.
 export const BUILD_ID = '5b54c566-a695-47c7-8a7e-a83176b8f6a2'
@@ -47,6 +50,7 @@ export default defineConfig(({ mode }) => ({
     debugIds(),
     crashRelease(),
     pageShell(),
+    bundleModules(projectDir),
   ],
   resolve: { alias: { '@': webDir } },
   define: {
@@ -60,6 +64,7 @@ export default defineConfig(({ mode }) => ({
     outDir: fileURLToPath(new URL('../dist/web', import.meta.url)),
     emptyOutDir: true,
     sourcemap: true,
+    rolldownOptions: { output: { sourcemapPathTransform: mapSource(projectDir) } },
     assetsDir: '_app',
     target: 'es2022',
     reportCompressedSize: mode !== 'bench',

@@ -66,6 +66,19 @@ export class WebDriverError extends Error {
 
 export type ElementRef = { 'element-6066-11e4-a52e-4f735466cecf': string }
 
+/** The environment the program runs in: its XDG directories below `home`. */
+export function programEnv(home: string, options: AppOptions = {}): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_STATE_HOME: join(home, 'state'),
+    ...options.env,
+  }
+}
+
 export class App {
   private constructor(
     private readonly driver: ChildProcess,
@@ -79,15 +92,7 @@ export class App {
     const home = options.home ?? mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
     for (const d of ['data', 'config', 'cache', 'state', 'runtime']) mkdirSync(join(home, d), { recursive: true })
     const port = await freePort()
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_STATE_HOME: join(home, 'state'),
-      ...options.env,
-    }
+    const env = programEnv(home, options)
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env,
       stdio: ['ignore', 'ignore', 'pipe'],
@@ -203,6 +208,10 @@ export class App {
   }
   async text(el: ElementRef): Promise<string> {
     return this.call<string>('GET', `/element/${Object.values(el)[0]}/text`)
+  }
+  /** The role the webview's accessibility tree gives the element, as a screen reader meets it. */
+  async computedRole(el: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${Object.values(el)[0]}/computedrole`)
   }
   async type(el: ElementRef, text: string): Promise<void> {
     await this.call('POST', `/element/${Object.values(el)[0]}/value`, { text })

@@ -1,4 +1,5 @@
 import type { App } from './app'
+import type { SubdivisionRow } from './readingData'
 
 export { sleep } from './app'
 
@@ -57,3 +58,37 @@ export async function chooseListMode(app: App, mode: { virtual: boolean; limit: 
 }
 
 export const activeId = (app: App) => app.execute<string>('return document.activeElement?.id ?? ""')
+
+/** A subdivision as the table of contents writes it. */
+export const tocText = (r: Pick<SubdivisionRow, 'title' | 'description'>) =>
+  `${r.title.replace(/<\/?[^>]*\/?>/g, ' ')} ${r.description.replace(/<\/?[^>]*\/?>/g, ' ')}`.trim()
+
+/** Opens the table of contents, its disclosures down to the leaf, and follows the leaf with a click or Enter. */
+export async function followTocEntry(app: App, leaf: SubdivisionRow, chain: SubdivisionRow[], by: 'click' | 'key' = 'click'): Promise<void> {
+  await app.click(await app.find('#TableOfContentsButton'))
+  await app.waitFor('document.getElementById("TableOfContents").getAttribute("aria-label") === "Inhaltsverzeichnis aktuell geöffnet"')
+  for (const parent of chain) await clickText(app, '#TableOfContents button', tocText(parent))
+  if (by === 'click') return clickText(app, '#TableOfContents li[tabindex="0"]', tocText(leaf))
+  const found = await app.execute<boolean>(
+    `const el = [...document.querySelectorAll('#TableOfContents li[tabindex="0"]')].find((e) => e.textContent.trim() === arguments[0])
+     el?.focus(); return !!el`,
+    tocText(leaf),
+  )
+  if (!found) throw new Error(`no entry ${JSON.stringify(tocText(leaf))} in the table of contents`)
+  await app.keys(['Enter'])
+}
+
+/**
+ * A page-side expression: whether the top of the element with this id stands in the window and
+ * inside every box around it that scrolls.
+ */
+export const topInView = (id: number | string) => `(() => {
+  const e = document.getElementById('${id}'); if (!e) return false
+  const top = e.getBoundingClientRect().top
+  if (top < 0 || top >= innerHeight) return false
+  for (let a = e.parentElement; a; a = a.parentElement) {
+    if (!/auto|scroll|hidden/.test(getComputedStyle(a).overflowY)) continue
+    const r = a.getBoundingClientRect()
+    if (top < r.top - 1 || top >= r.bottom) return false
+  }
+  return true })()`

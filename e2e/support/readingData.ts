@@ -44,3 +44,16 @@ export function largestLaw(laws: LawData[]): LawData {
 
 export const stripTags = (text: string) => text.replace(/<\/?[^>]*\/?>/g, '')
 export const heading = (row: Pick<SubdivisionRow, 'description' | 'title'>) => `${stripTags(row.description)} ${stripTags(row.title)}`
+
+/** A subdivision's parents, outermost first: the disclosures of the table of contents above it. */
+export function parentChain(rows: SubdivisionRow[], row: SubdivisionRow): SubdivisionRow[] {
+  const byId = new Map(rows.map((r) => [r.id, r]))
+  const chain: SubdivisionRow[] = []
+  for (let p = byId.get(row.parent); p && !chain.includes(p); p = byId.get(p.parent)) chain.unshift(p)
+  return chain
+}
+
+/** Whether the table of contents shows the subdivision as an entry to follow (a leaf with a text). */
+export function isTocLeaf(rows: SubdivisionRow[], row: SubdivisionRow): boolean {
+  return !rows.some((r) => r.parent === row.id) && (row.title !== '' || row.description !== '')
+}

@@ -1,5 +1,7 @@
 #include "shell/app_core.hpp"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -48,6 +50,11 @@ app_core::app_core(context ctx, std::unique_ptr<backend> be, std::vector<std::un
       m_handler(std::move(handler)),
       m_setup(std::move(hook)),
       m_paths(m_backend->paths(m_ctx.config.identifier)) {
+    // What the program creates (databases, store files, folders) is for its user alone.
+    ::umask(077);
+    if (!m_paths.app_data_dir().empty()) {
+        if (auto ready = prepare_app_data_dir(m_paths.app_data_dir()); !ready) m_paths.refuse_app_data(ready.err());
+    }
     for (auto& module : core_modules(*m_backend)) {
         bool taken = false;
         for (const auto& p : m_plugins) taken = taken || p->name() == module->name();

@@ -110,6 +110,8 @@ private:
         if (which == "appCache") return p.app_cache_dir();
         if (which == "appLog") return p.app_log_dir();
         if (which == "resource") return p.resource_dir();
+        // The page's crash reporting keeps paths under it out of its reports.
+        if (which == "home") return home_dir();
         throw plugins::bad_args("unknown directory " + which);
     }
 };

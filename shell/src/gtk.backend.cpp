@@ -44,6 +44,7 @@ gtk_backend::gtk_backend() = default;
 
 gtk_backend::~gtk_backend() {
     if (m_loop) g_main_loop_unref(m_loop);
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
 }
 
 int gtk_backend::run(app_core& core) {
@@ -52,11 +53,19 @@ int gtk_backend::run(app_core& core) {
     std::error_code ec;
     g_program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     choose_rendering();
+    // Docks and menus find the desktop entry, named by the identifier, through this name: the
+    // window's WM_CLASS on X11 and its app id on Wayland. The accessible name stays the product's.
+    const auto& app_config = core.ctx().config;
+    g_set_prgname(app_config.identifier.c_str());
+    g_set_application_name(app_config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
+    if (!claim_instance()) return m_exit_code;
     m_loop = g_main_loop_new(nullptr, FALSE);
+    // After the init, which sets it to the name with a capital letter, and before any window.
+    gdk_set_program_class(app_config.identifier.c_str());
     setup_context();
     m_automation = automation_requested();
     if (m_automation) {
@@ -75,6 +84,7 @@ int gtk_backend::run(app_core& core) {
     }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    release_instance();
     if (core.restart_requested()) {
         std::fflush(nullptr);
         exec_self();

@@ -39,6 +39,8 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
 
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(widget);
+    // The desktop (a Wayland dock) knows the window by the application id.
+    if (m_app) gtk_window_set_application(win, m_app.get());
     gtk_window_set_title(win, cfg.title.c_str());
     gtk_window_set_default_size(win, static_cast<int>(cfg.width), static_cast<int>(cfg.height));
     gtk_window_set_resizable(win, cfg.resizable);

@@ -10,6 +10,12 @@ void ready_call_args(std::string_view cmd, nlohmann::json& args) {
 }
 
 result<page_message> decode_page_message(std::string_view text) {
+    // Parsed whole, and kept whole by some commands (a visit's label): a huge text would block
+    // the window and fill the history.
+    if (text.size() > max_message_bytes) {
+        return error{"invalid message: " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                     std::to_string(max_message_bytes)};
+    }
     if (json_text_deeper_than(text)) {
         return error{"invalid message: nested deeper than " + std::to_string(max_json_depth) + " levels"};
     }

@@ -47,6 +47,7 @@ bool inside(const fs::path& path, const fs::path& dir) {
 
 result<fs::path> canonical_inside(const fs::path& path, const fs::path& dir) {
     const error forbidden{"forbidden path: " + path.string()};
+    if (dir.empty()) return forbidden;  // no such directory: nothing is inside it
     std::error_code ec;
     fs::path real = fs::weakly_canonical(path, ec);
     if (ec || !inside(real, canonical_dir(dir))) return forbidden;
@@ -71,7 +72,7 @@ result<fs::path> fs_scope::check(const fs::path& path, const path_resolver& dirs
         else if (p == "$APPCACHE") base = &dirs.app_cache_dir();
         else if (p == "$APPLOG") base = &dirs.app_log_dir();
         else if (p == "$RESOURCE" && access == fs_access::read) base = &dirs.resource_dir();
-        if (!base) continue;
+        if (!base || base->empty()) continue;
         fs::path dir = canonical_dir(*base);
         if (any_inside ? inside(real, dir) : real == dir) return real;
     }

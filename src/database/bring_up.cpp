@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "database/carry_over.hpp"
 #include "database/files.hpp"
 #include "database/migrations.hpp"
 #include "database/progress.hpp"
@@ -19,16 +20,116 @@ namespace {
 
 shell::error fail(std::string text) { return shell::error{std::move(text)}; }
 
-// A failed existence query counts as no file.
-bool exists_quietly(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(p, ec) && !ec;
+// What stands in the way, as far as the user can do something about it.
+enum class cause { access, space, busy, program, other };
+
+cause of_errno(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+        case EROFS: return cause::access;
+        case ENOSPC:
+        case EDQUOT: return cause::space;
+        case EBUSY:
+        case ETXTBSY: return cause::busy;
+        default: return cause::other;
+    }
 }
+
+cause of_engine(int code) {
+    switch (code) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return cause::access;
+        case SQLITE_FULL: return cause::space;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return cause::busy;
+        default: return cause::other;
+    }
+}
+
+// Whether the engine's failure lies in the file itself, so that a new file helps; otherwise it
+// lies in the folder, the disk or the system, and moving the file aside would change nothing.
+bool fault_of_the_file(int code) {
+    switch (code) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
+        case SQLITE_NOLFS:
+        case SQLITE_PROTOCOL: return false;
+        default: return true;
+    }
+}
+
+// The splash page cuts the text into items at each full stop before a blank: the path is
+// quoted, and the hint is a sentence of its own.
+std::string about(const fs::path& file, std::string_view message, cause c) {
+    std::string text = app_lib::quoted(file.string()) + ": " + std::string(message) + ". ";
+    switch (c) {
+        case cause::access:
+            text += "Check that your account may read and write this file and its folder (neither read-only nor "
+                    "another user's), then start Quendal again";
+            break;
+        case cause::space: text += "Free some space on its disk, then start Quendal again"; break;
+        case cause::busy: text += "Another program is using it: close that program, then start Quendal again"; break;
+        case cause::program: text += "The program's files are incomplete or damaged: install Quendal again"; break;
+        case cause::other: text += "Check the disk and this file's folder, then start Quendal again"; break;
+    }
+    return text + ".";
+}
+
+std::string about_errno(const fs::path& file, int err) { return about(file, system_message(err), of_errno(err)); }
+
+db_error engine_failure(const fs::path& file, const db_error& e) {
+    return db_error(about(file, e.what(), of_engine(e.code())), e.code());
+}
+
+// The shipped file is only read: unless access is refused, it is damaged.
+std::string about_shipped(const fs::path& file, const db_error& e) {
+    const cause c = of_engine(e.code());
+    return about(file, e.what(), c == cause::access ? c : cause::program);
+}
+
+// A failed existence query counts as no file. A dangling link is a file here.
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec)) && !ec;
+}
+
+fs::path with_suffix(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+
+// The engine's files beside a database, which belong to it.
+constexpr const char* companions[] = {"-journal", "-wal", "-shm"};
 
 std::int32_t read_marker(connection& c) {
     auto st = c.prepare("PRAGMA user_version");
     if (!st.step()) throw db_error("PRAGMA user_version answered no row");
     return st.integer32(0);
+}
+
+// The first damage found in the file's pages, or in a row the commands would fail on ever after,
+// or nothing. (The user database is small: the check costs milliseconds, see the README.)
+std::optional<std::string> damage_found(connection& c) {
+    {
+        auto st = c.prepare("PRAGMA quick_check(1)");
+        if (!st.step()) throw db_error("PRAGMA quick_check answered no row");
+        std::string verdict(st.raw_text(0));
+        if (verdict != "ok") {
+            constexpr std::string_view heading = "*** in database main ***\n";
+            if (verdict.starts_with(heading)) verdict.erase(0, heading.size());
+            return "it fails its integrity check: " + verdict.substr(0, verdict.find('\n'));
+        }
+    }
+    if (auto row = first_unreadable_row(c)) return "its " + *row + " cannot be read";
+    return std::nullopt;
 }
 
 // "quendal.sqlite.corrupt-20261216T113012Z", with "-2", "-3"... when that name is taken.
@@ -43,50 +144,148 @@ fs::path kept_name(const fs::path& file, int attempt) {
     return file.parent_path() / name;
 }
 
-// Moves an unreadable user database out of the way under a new name. (The engine has played
-// back or dropped a hot journal of the file before it reported it unreadable.)
-void keep_aside(const fs::path& file, const std::string& reason) {
+// Moves a file (a folder too) out of the way under a name of its own, with its companions.
+fs::path keep_aside(const fs::path& file) {
     fs::path kept;
     for (int attempt = 1;; ++attempt) {
         kept = kept_name(file, attempt);
-        int err = rename_no_replace(file, kept);
-        if (err == 0) break;
-        if (err != EEXIST || attempt >= 100) {
-            throw db_error("Failed to move the unreadable database aside: " + system_message(err));
-        }
+        bool taken = present(kept);
+        for (const char* c : companions) taken = taken || present(with_suffix(kept, c));
+        if (!taken) break;
+        if (attempt >= 100) throw db_error(about(kept, "every name to keep the file under is taken", cause::other));
     }
-    progress("The user database cannot be read (" + reason + "). Kept it as " + app_lib::quoted(kept.string()));
+    // The companions first: a journal left beside a new file of the old name would be played
+    // back into it, or dropped.
+    for (const char* c : companions) {
+        const fs::path companion = with_suffix(file, c);
+        if (!present(companion)) continue;
+        if (int err = rename_no_replace(companion, with_suffix(kept, c))) throw db_error(about_errno(companion, err));
+    }
+    if (int err = rename_no_replace(file, kept)) throw db_error(about_errno(file, err));
+    return kept;
+}
+
+void remove_quietly(const fs::path& fresh) {
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    fs::remove(with_suffix(fresh, "-journal"), ec);
+}
+
+// The new database is built beside the unusable one and takes its place only when complete. A
+// start killed after the unusable file went aside leaves only the new one: put it in place. One
+// killed earlier leaves a half-built new one beside the file it comes from: drop it, it is made
+// again from that file.
+void finish_replacement(const fs::path& prod_db_path, const fs::path& fresh) {
+    if (!present(fresh)) return;
+    if (present(prod_db_path) || present(with_suffix(fresh, "-journal"))) {
+        remove_quietly(fresh);
+        return;
+    }
+    if (rename_no_replace(fresh, prod_db_path) == 0) {
+        (void)sync_folder(prod_db_path.parent_path());
+        progress("Put the new user database in place at " + app_lib::quoted(prod_db_path.string()));
+    }
+}
+
+// A new user database at `prod_db_path` with all the rows of the unusable one that can still be
+// read; the unusable one is kept aside, never deleted.
+connection replace_unusable(const fs::path& prod_db_path, const std::string& why) {
+    const std::string unusable = "the user database cannot be used (" + why + ")";
+    const fs::path fresh = with_suffix(prod_db_path, ".new");
+    remove_quietly(fresh);
+    carried_rows carried;
+    try {
+        connection into = connection::open(fresh);
+        transaction tx(into);
+        for (const auto& m : user_migrations()) into.exec(m.up);
+        std::error_code ec;
+        connection from;
+        if (fs::is_regular_file(prod_db_path, ec)) {
+            try {
+                from = connection::open_snapshot(prod_db_path);
+            } catch (const db_error&) {
+                // nothing of it can be read
+            }
+        }
+        if (from) carried = carry_over(from, into);
+        tx.commit();
+        into.close();
+    } catch (const db_error& e) {
+        remove_quietly(fresh);
+        throw db_error(unusable + ", and no new one can be made beside it: " + engine_failure(fresh, e).what());
+    }
+
+    fs::path kept;
+    try {
+        kept = keep_aside(prod_db_path);
+    } catch (const db_error& e) {
+        remove_quietly(fresh);
+        throw db_error(unusable + ", and moving it aside failed: " + e.what());
+    }
+    if (int err = rename_no_replace(fresh, prod_db_path)) {
+        throw db_error(unusable + ", and the new one cannot take its place: " + about_errno(prod_db_path, err));
+    }
+    (void)sync_folder(prod_db_path.parent_path());
+    progress("The user database cannot be used (" + why + "). Kept it as " + app_lib::quoted(kept.string()));
+    progress("Carried " + std::to_string(carried.bookmarks) + " bookmarks and " + std::to_string(carried.visits) +
+             " visits over into a new user database at " + app_lib::quoted(prod_db_path.string()));
+    try {
+        return connection::open(prod_db_path);
+    } catch (const db_error& e) {
+        throw engine_failure(prod_db_path, e);
+    }
 }
 
 }  // namespace
 
 connection prepare_user_database(const fs::path& prod_db_path) {
-    connection c = connection::open(prod_db_path);
-    std::optional<std::string> unreadable;
-    try {
-        if (read_marker(c) == user_database_marker) return c;
-    } catch (const db_error& e) {
-        // Deleting it would lose the user's data for good, and keeping it in place fails every
-        // start: move it aside and begin afresh.
-        if (e.code() != SQLITE_NOTADB) throw;
-        unreadable = e.what();
+    finish_replacement(prod_db_path, with_suffix(prod_db_path, ".new"));
+    std::optional<std::string> unusable;
+    std::error_code ec;
+    const auto status = fs::status(prod_db_path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        unusable = fs::is_directory(status) ? "it is a folder, not a file" : "it is not a plain file";
+    } else {
+        connection c;
+        try {
+            c = connection::open(prod_db_path);
+            const std::int32_t marker = read_marker(c);
+            if (marker == user_database_marker) {
+                unusable = damage_found(c);
+                if (!unusable) return c;
+            } else if (marker != 0) {
+                // Only the reset card's mark discards the data.
+                unusable = "it carries the version mark " + std::to_string(marker) + " instead of " +
+                           std::to_string(user_database_marker);
+            }
+        } catch (const db_error& e) {
+            if (!fault_of_the_file(e.code())) throw engine_failure(prod_db_path, e);
+            unusable = e.what();
+        }
+        try {
+            c.close();
+        } catch (const db_error& e) {
+            throw db_error(std::string("Should close database for preparation: ") + engine_failure(prod_db_path, e).what());
+        }
     }
-    try {
-        c.close();
-    } catch (const db_error& e) {
-        throw db_error(std::string("Should close database for preparation: ") + e.what());
-    }
-    if (unreadable) keep_aside(prod_db_path, *unreadable);
-    if (exists_quietly(prod_db_path)) {
-        std::error_code ec;
+    if (unusable) return replace_unusable(prod_db_path, *unusable);
+
+    // The mark 0: a new empty file, or data the user discarded with the reset card.
+    if (present(prod_db_path)) {
         fs::remove(prod_db_path, ec);
-        if (ec) throw db_error("Failed to delete the file in prod_db_path: " + ec.message());
+        if (ec) throw db_error("Failed to delete the file in prod_db_path: " + about_errno(prod_db_path, ec.value()));
     }
-    if (!exists_quietly(prod_db_path)) {
+    if (!present(prod_db_path)) {
         progress("Database file does not exist. Creating a new one at " + app_lib::quoted(prod_db_path.string()));
-        if (auto err = create_empty_file(prod_db_path)) throw db_error("Failed to create database file: " + *err);
+        if (int err = create_empty_file(prod_db_path)) {
+            throw db_error("Failed to create database file: " + about_errno(prod_db_path, err));
+        }
     }
-    return connection::open(prod_db_path);
+    try {
+        return connection::open(prod_db_path);
+    } catch (const db_error& e) {
+        throw engine_failure(prod_db_path, e);
+    }
 }
 
 void create_combined_law_view(connection& user) {
@@ -121,25 +320,28 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
     if (app_data.empty()) return fail("The app data directory should exist.: no application-data directory");
     std::error_code ec;
     fs::create_directories(app_data, ec);
-    if (ec) return fail("The app data directory should be created.: " + ec.message());
+    if (ec) return fail("The app data directory should be created.: " + about_errno(app_data, ec.value()));
     const fs::path prod_db_path = app_data / "quendal.sqlite";
 
     if (paths.resource_dir().empty()) return fail("failed to resolve resource dir: no resource directory");
     const fs::path default_db_path = paths.resolve_resource("resources/default.sqlite");
-    bool present = fs::exists(default_db_path, ec);
-    if (ec) return fail("Could not determine if default_db exists: " + ec.message());
-    if (!present) return fail("default_db_path '" + app_lib::quoted(default_db_path.string()) + "' does not exist!");
+    const bool shipped = fs::exists(default_db_path, ec);
+    if (ec) return fail("Could not determine if default_db exists: " + about_errno(default_db_path, ec.value()));
+    if (!shipped) {
+        return fail("default_db_path '" + app_lib::quoted(default_db_path.string()) +
+                    "' does not exist! The program's files are incomplete: install Quendal again.");
+    }
 
     if (!prod_db_path.has_parent_path()) return fail("Failed to determine parent directory of prod_db_path");
     if (!default_db_path.has_filename()) return fail("default_db_path should have a file name");
     const fs::path resource_copy_path = prod_db_path.parent_path() / default_db_path.filename();
 
-    if (exists_quietly(resource_copy_path)) {
+    if (present(resource_copy_path)) {
         fs::remove(resource_copy_path, ec);
-        if (ec) return fail("Failed to remove existing file: " + ec.message());
+        if (ec) return fail("Failed to remove existing file: " + about_errno(resource_copy_path, ec.value()));
     }
-    if (auto err = database::copy_file(default_db_path, resource_copy_path)) {
-        return fail("Failed to copy default_db_path to prod_db folder: " + *err);
+    if (auto failed = database::copy_file(default_db_path, resource_copy_path)) {
+        return fail("Failed to copy default_db_path to prod_db folder: " + about_errno(failed->file, failed->err));
     }
 
     connection user;
@@ -154,17 +356,17 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
         try {
             resource = connection::open(default_db_path);
         } catch (const db_error& e) {
-            return fail(std::string("Failed to open resource database: ") + e.what());
+            return fail("Failed to open resource database: " + about_shipped(default_db_path, e));
         }
         try {
             migrate_user_database(user, resource);
         } catch (const db_error& e) {
-            return fail(std::string("Failed to migrate database: ") + e.what());
+            return fail(std::string("Failed to migrate database: ") + engine_failure(prod_db_path, e).what());
         }
         try {
             resource.close();
         } catch (const db_error& e) {
-            return fail(std::string("Failed to close resource database: ") + e.what());
+            return fail("Failed to close resource database: " + about_shipped(default_db_path, e));
         }
     }
 
@@ -182,14 +384,15 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
         // taking it, checking for a journal and rereading the header at every command.
         user.exec("PRAGMA resource_db.locking_mode = EXCLUSIVE");
     } catch (const db_error& e) {
-        return fail(std::string("Failed to attach database: ") + e.what());
+        return fail(std::string("Failed to attach database: ") + engine_failure(resource_copy_path, e).what());
     }
     progress("Databases connected");
 
     try {
         create_combined_law_view(user);
     } catch (const db_error& e) {
-        return fail(std::string("Failed to create combined law view: ") + e.what());
+        // The view names tables of both files; one is missing only when the program's files disagree.
+        return fail("Failed to create combined law view: " + about(prod_db_path, e.what(), cause::program));
     }
     progress("Successfully created combined law view");
     progress("Successfully initialized database");

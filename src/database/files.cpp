@@ -37,13 +37,13 @@ private:
 
 std::string system_message(int err) { return std::strerror(err); }
 
-std::optional<std::string> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::optional<file_failure> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return system_message(errno);
+    if (in.get() < 0) return file_failure{from, errno};
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return system_message(errno);
+    if (::fstat(in.get(), &st) != 0) return file_failure{from, errno};
     fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) return system_message(errno);
+    if (out.get() < 0) return file_failure{to, errno};
 
     auto left = static_cast<std::size_t>(st.st_size);
     bool use_range = true;
@@ -57,20 +57,29 @@ std::optional<std::string> copy_file(const std::filesystem::path& from, const st
                 use_range = false;
                 continue;
             }
-            return system_message(errno);
+            // A read error of the source and a write error of the copy look alike here; the
+            // copy is the one on the user's disk.
+            return file_failure{to, errno};
         }
         if (n == 0) break;  // the source shrank meanwhile
         left -= static_cast<std::size_t>(n);
     }
-    if (out.close() != 0) return system_message(errno);
+    if (out.close() != 0) return file_failure{to, errno};
     return std::nullopt;
 }
 
-std::optional<std::string> create_empty_file(const std::filesystem::path& file) {
+int create_empty_file(const std::filesystem::path& file) {
     fd f(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (f.get() < 0) return system_message(errno);
-    if (f.close() != 0) return system_message(errno);
-    return std::nullopt;
+    if (f.get() < 0) return errno;
+    if (f.close() != 0) return errno;
+    return 0;
+}
+
+int sync_folder(const std::filesystem::path& folder) noexcept {
+    fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return errno;
+    if (::fsync(dir.get()) != 0) return errno;
+    return 0;
 }
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {

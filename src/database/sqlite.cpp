@@ -18,20 +18,44 @@ const char* type_name(int type) {
     }
 }
 
-}  // namespace
+// "file:" and the path with every byte but the unreserved ones %-escaped ('?', '#', '%' above all).
+std::string file_uri(const std::filesystem::path& file) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char ch : file.native()) {
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                           ch == '/' || ch == '.' || ch == '_' || ch == '~' || ch == '-';
+        if (plain) {
+            uri += static_cast<char>(ch);
+        } else {
+            uri += '%';
+            uri += hex[ch >> 4];
+            uri += hex[ch & 0xF];
+        }
+    }
+    return uri;
+}
 
-connection connection::open(const std::filesystem::path& file) {
+sqlite3* open_with(const char* name, int flags) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
         throw db_error(msg, rc & 0xFF);
     }
     sqlite3_busy_timeout(db, 5000);
-    return connection(db);
+    return db;
+}
+
+}  // namespace
+
+connection connection::open(const std::filesystem::path& file) {
+    return connection(open_with(file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+}
+
+connection connection::open_snapshot(const std::filesystem::path& file) {
+    return connection(open_with((file_uri(file) + "?immutable=1").c_str(), SQLITE_OPEN_READONLY));
 }
 
 connection& connection::operator=(connection&& other) noexcept {

@@ -27,6 +27,9 @@ class connection {
 public:
     /// Read-write, created when missing, URI names, no per-connection mutex, busy timeout 5000 ms.
     static connection open(const std::filesystem::path& file);
+    /// Read-only, for a file that nothing changes meanwhile: no locks, no journal played back,
+    /// so reading it never writes to it.
+    static connection open_snapshot(const std::filesystem::path& file);
 
     connection() = default;
     connection(connection&& other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }

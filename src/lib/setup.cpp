@@ -24,10 +24,14 @@ void setup_application(shell::app_handle& app) {
     auto& state = app.state<state::AppState>();
 
     shell::result<database::connection> outcome = shell::error{};
-    try {
-        outcome = database::bring_up_databases(app.path());
-    } catch (const std::exception& e) {
-        outcome = shell::error{e.what()};
+    if (const auto& refused = app.path().app_data_error(); !refused.empty()) {
+        outcome = shell::error{"The app data directory should exist.: " + refused};
+    } else {
+        try {
+            outcome = database::bring_up_databases(app.path());
+        } catch (const std::exception& e) {
+            outcome = shell::error{e.what()};
+        }
     }
 
     // Stored, not announced: no page can listen yet, and the shell would keep the event for the

@@ -6,9 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "support/app_env.hpp"
+#include "database/queries.hpp"
+#include "shell/support/restricted.hpp"
 #include "support/fixture.hpp"
 
 namespace {
@@ -109,7 +113,10 @@ TEST(BringUp, FailsWithTheStepsText) {
     };
     const row rows[] = {
         {"missing resource file", [](const fixture::app_env&) {},
-         [](const fixture::app_env& e) { return "default_db_path '\"" + e.shipped_db().string() + "\"' does not exist!"; },
+         [](const fixture::app_env& e) {
+             return "default_db_path '\"" + e.shipped_db().string() +
+                    "\"' does not exist! The program's files are incomplete: install Quendal again.";
+         },
          false},
         {"old copy cannot be removed",
          [](const fixture::app_env& e) {
@@ -122,8 +129,9 @@ TEST(BringUp, FailsWithTheStepsText) {
              fixture::resource_db db(e.shipped_db(), 2);
              db.law(1, std::string("Erstes Gesetz"), std::string("EG"));
          },
-         [](const fixture::app_env&) {
-             return std::string("Failed to create combined law view: no such table: CopiedLaw");
+         [](const fixture::app_env& e) {
+             return "Failed to create combined law view: \"" + e.user_db().string() +
+                    "\": no such table: CopiedLaw. The program's files are incomplete or damaged: install Quendal again.";
          },
          false},
         {"no user row in DatabaseDependency",
@@ -153,6 +161,47 @@ std::string contents(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A user database from a real start with bookmarks of laws 1 to 5 and `visits` visits, each on
+// a row of some 200 bytes, so that History spans many pages.
+void fill(const fixture::app_env& env, int visits) {
+    {
+        fixture::resource_db db(env.shipped_db());
+        for (int law = 1; law <= 5; ++law) db.law(law, "Gesetz " + std::to_string(law), "G" + std::to_string(law));
+    }
+    ASSERT_TRUE(bring_up(env).ok);
+    fixture::database user(env.user_db());
+    user.exec("BEGIN");
+    for (int law = 1; law <= 5; ++law) user.insert("Bookmark", {std::int64_t{law}, std::int64_t{law}, std::int64_t{1}});
+    for (int i = 1; i <= visits; ++i) {
+        user.insert("History", {std::int64_t{1000 + i}, std::string("law-id"), "visit " + std::to_string(i) + " " +
+                                std::string(200, 'x'), std::string("/law/1"), std::string("")});
+    }
+    user.exec("COMMIT");
+}
+
+void overwrite_page(const fs::path& file, std::int64_t page) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp((page - 1) * 4096);
+    f << std::string(4096, '\xff');
+}
+
+struct carried {
+    std::set<std::string> visits;  // labels up to their padding
+    std::set<std::int64_t> marks;
+};
+
+carried read_back(app_lib::database::connection& c) {
+    carried out;
+    for (const auto& v : nlohmann::json::parse(app_lib::database::history_latest(c, -1))) {
+        const auto label = v.at("label").get<std::string>();
+        out.visits.insert(label.substr(0, label.find(' ', 6)));
+    }
+    for (const auto& law : nlohmann::json::parse(app_lib::database::law_bookmarks(c))) {
+        out.marks.insert(law.at("id").get<std::int64_t>());
+    }
+    return out;
+}
+
 std::vector<fs::path> kept_files(const fixture::app_env& env) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(env.app_data())) {
@@ -162,31 +211,187 @@ std::vector<fs::path> kept_files(const fixture::app_env& env) {
     return out;
 }
 
-TEST(BringUp, AUserFileThatIsNotADatabaseIsKeptAsideAndReplaced) {
+TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
+    constexpr int visits = 300;
+    struct row {
+        const char* name;
+        std::function<void(const fixture::app_env&)> damage;
+        const char* why;  // in the progress line
+        bool all_marks;
+        int min_visits, max_visits;
+    };
+    const auto cut = [](std::uintmax_t size) {
+        return [size](const fixture::app_env& e) {
+            fs::resize_file(e.user_db(), size ? size : fs::file_size(e.user_db()) / 2);
+        };
+    };
+    // Pages in creation order: 1 schema, 2 DatabaseVersion, 3 History, 4 Bookmark, 5 its index,
+    // 6 CopiedLaw; History's further pages follow.
+    const row rows[] = {
+        {"cut to half its size", cut(0), "database disk image is malformed", true, 90, visits - 1},
+        {"cut to 100 bytes", cut(100), "database disk image is malformed", false, 0, 0},
+        {"a flipped bit in the version mark",
+         [](const fixture::app_env& e) {
+             std::fstream f(e.user_db(), std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(63);
+             f.put(static_cast<char>(0xE1 ^ 0x01));
+         },
+         "it carries the version mark 4320 instead of 4321", true, visits, visits},
+        {"a broken page of History",
+         [](const fixture::app_env& e) {
+             const auto pages = static_cast<std::int64_t>(fs::file_size(e.user_db()) / 4096);
+             overwrite_page(e.user_db(), 6 + (pages - 6) / 2);
+             fixture::database user(e.user_db());
+             ASSERT_EQ(user.scalar("SELECT count(*) FROM Bookmark"), "5");
+             ASSERT_NE(sqlite3_exec(user.handle(), "SELECT count(*) FROM History", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         "it fails its integrity check", true, visits - 20, visits - 1},
+        {"a flipped bit in a visit's label, which no command could read",
+         [](const fixture::app_env& e) {
+             std::string bytes = contents(e.user_db());
+             const auto at = bytes.find("visit 150 ");
+             ASSERT_NE(at, std::string::npos);
+             bytes[at + 10] = static_cast<char>(bytes[at + 10] ^ 0x80);
+             std::ofstream(e.user_db(), std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "its History row 150 cannot be read", true, visits - 1, visits - 1},
+        {"a broken page of the bookmarks' index", [](const fixture::app_env& e) { overwrite_page(e.user_db(), 5); },
+         "it fails its integrity check", true, visits, visits},
+        {"not a database at all",
+         [](const fixture::app_env& e) { std::ofstream(e.user_db(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); },
+         "file is not a database", false, 0, 0},
+        {"a folder in place of the file",
+         [](const fixture::app_env& e) {
+             fs::remove(e.user_db());
+             fs::create_directories(e.user_db());
+             std::ofstream(e.user_db() / "inside") << "mine";
+         },
+         "it is a folder, not a file", false, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixture::app_env env;
+        fill(env, visits);
+        r.damage(env);
+        if (testing::Test::HasFatalFailure()) return;
+        const bool folder = fs::is_directory(env.user_db());
+        const std::string damaged = folder ? "" : contents(env.user_db());
+
+        app_lib::database::connection c;
+        auto up = bring_up(env, &c);
+        ASSERT_TRUE(up.ok) << up.text;
+        auto kept = kept_files(env);
+        ASSERT_EQ(kept.size(), 1u);
+        if (folder) {
+            EXPECT_EQ(contents(kept[0] / "inside"), "mine");
+        } else {
+            EXPECT_EQ(contents(kept[0]), damaged);
+        }
+        EXPECT_FALSE(fs::exists(env.user_db().string() + ".new"));
+
+        const carried got = read_back(c);
+        for (const auto& v : got.visits) EXPECT_TRUE(v.starts_with("visit ")) << v;
+        EXPECT_GE(static_cast<int>(got.visits.size()), r.min_visits);
+        EXPECT_LE(static_cast<int>(got.visits.size()), r.max_visits);
+        EXPECT_EQ(got.marks.size(), r.all_marks ? 5u : 0u);
+        if (r.min_visits > visits / 2) {
+            // Reading went on past the damage, to the last row.
+            EXPECT_TRUE(got.visits.contains("visit 1"));
+            EXPECT_TRUE(got.visits.contains("visit " + std::to_string(visits)));
+        }
+        const std::string said = "The user database cannot be used (" + std::string(r.why);
+        EXPECT_NE(up.out.find(said), std::string::npos) << up.out;
+        EXPECT_NE(up.out.find("Kept it as \"" + kept[0].string() + "\"\nCarried " + std::to_string(got.marks.size()) +
+                              " bookmarks and " + std::to_string(got.visits.size()) + " visits over into a new user database at \"" +
+                              env.user_db().string() + "\"\n"),
+                  std::string::npos)
+            << up.out;
+        c = {};
+
+        // The next start finds a sound database: it keeps nothing more and loses nothing.
+        {
+            fixture::database user(env.user_db());
+            EXPECT_EQ(user.scalar("PRAGMA integrity_check"), "ok");
+        }
+        auto again = bring_up(env, &c);
+        ASSERT_TRUE(again.ok) << again.text;
+        EXPECT_EQ(again.out.find("cannot be used"), std::string::npos);
+        EXPECT_EQ(kept_files(env).size(), 1u);
+        EXPECT_EQ(read_back(c).visits, got.visits);
+    }
+}
+
+// Where the folder or the account is at fault, a new file would not help: the start fails with
+// the file and what to do, and leaves every file as it was.
+TEST(BringUp, AFolderThatRefusesChangesFailsNamingTheFileAndKeepsEverything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: drops to another account and mounts read-only";
+    using shell_test::restriction;
+    const std::string access_hint =
+        ". Check that your account may read and write this file and its folder (neither read-only nor another "
+        "user's), then start Quendal again.";
+    struct row {
+        const char* name;
+        restriction how;
+        bool damaged;
+        std::function<std::string(const fixture::app_env&)> expected;
+    };
+    const row rows[] = {
+        {"a damaged database in a folder where another account may not rename it", restriction::other_user, true,
+         [&](const fixture::app_env& e) {
+             return "Failed to prepare database: the user database cannot be used (database disk image is malformed), "
+                    "and moving it aside failed: \"" + e.user_db().string() + "\": Operation not permitted" + access_hint;
+         }},
+        {"a sound database that another account may not write", restriction::other_user, false,
+         [&](const fixture::app_env& e) {
+             return "Failed to migrate database: \"" + e.user_db().string() + "\": attempt to write a readonly database" +
+                    access_hint;
+         }},
+        {"a read-only data folder", restriction::read_only_mount, true,
+         [&](const fixture::app_env& e) {
+             return "Failed to remove existing file: \"" + (e.app_data() / "default.sqlite").string() +
+                    "\": Read-only file system" + access_hint;
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixture::app_env env;
+        fill(env, 20);
+        if (r.damaged) fs::resize_file(env.user_db(), 100);
+        if (r.how == restriction::other_user) {
+            // Writable for all, but sticky: the root's files in it stay the root's.
+            fs::remove(env.app_data() / "default.sqlite");
+            fs::permissions(env.app_data().parent_path().parent_path(), fs::perms::all);
+            fs::permissions(env.app_data(), fs::perms::all | fs::perms::sticky_bit);
+        }
+        const std::string before = contents(env.user_db());
+        const auto files_before = std::distance(fs::directory_iterator(env.app_data()), fs::directory_iterator());
+        for (int start = 0; start < 2; ++start) {
+            auto failure = shell_test::run_restricted(r.how, env.app_data(), [&]() -> std::string {
+                auto up = bring_up(env);
+                if (up.ok) return "came up";
+                return up.text == r.expected(env) ? "" : up.text;
+            });
+            EXPECT_EQ(failure, "");
+        }
+        EXPECT_EQ(contents(env.user_db()), before);
+        EXPECT_TRUE(kept_files(env).empty());
+        EXPECT_FALSE(fs::exists(env.user_db().string() + ".new"));
+        // At most the copy of the resource database is new.
+        EXPECT_LE(std::distance(fs::directory_iterator(env.app_data()), fs::directory_iterator()), files_before + 1);
+    }
+}
+
+TEST(BringUp, ASecondUnusableFileNeverReplacesTheFirstOneKept) {
     fixture::app_env env;
     ship(env);
     fs::create_directories(env.app_data());
     const std::string first(4096, 'x'), second(4096, 'y');
     std::ofstream(env.user_db(), std::ios::binary) << first;
-
-    auto r = bring_up(env);
-    ASSERT_TRUE(r.ok) << r.text;
-    auto kept = kept_files(env);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(contents(kept[0]), first);
-    EXPECT_EQ(r.out.substr(0, r.out.find("Current version")),
-              "The user database cannot be read (file is not a database). Kept it as \"" + kept[0].string() +
-                  "\"\nDatabase file does not exist. Creating a new one at \"" + env.user_db().string() + "\"\n");
-    {
-        fixture::database user(env.user_db());
-        EXPECT_EQ(user.scalar("PRAGMA user_version"), "4321");
-        EXPECT_EQ(user.scalar("SELECT count(*) FROM DatabaseVersion"), "1");
-    }
-
-    // A second broken file, in the same second or not, never replaces the first one kept.
+    ASSERT_TRUE(bring_up(env).ok);
+    // In the same second or not.
     std::ofstream(env.user_db(), std::ios::binary | std::ios::trunc) << second;
     ASSERT_TRUE(bring_up(env).ok);
-    kept = kept_files(env);
+    auto kept = kept_files(env);
     ASSERT_EQ(kept.size(), 2u);
     std::vector<std::string> kept_contents;
     for (const auto& k : kept) kept_contents.push_back(contents(k));

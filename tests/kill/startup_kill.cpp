@@ -7,7 +7,8 @@
 // database (PRAGMA integrity_check), finds every bookmark and visit acknowledged so far, and
 // writes one more of each, acknowledged to the parent through a pipe only once answered.
 // Rounds cycle through a first start (no data directory), a start of a database that holds
-// data, a start after `reset`, and one more start with data.
+// data, a start after `reset`, a start of a database whose version mark is wrong (kept aside,
+// its rows carried over into a new one), each followed by one more start with data.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -195,16 +196,19 @@ int main(int argc, char** argv) {
 
     const int first_us = start_length_us(p, [&] { fs::remove_all(p.data); });
     const int again_us = start_length_us(p, [] {});
-    std::printf("SQLite start-up kill test: seed %u; an unkilled first start takes %.1f ms, a later one %.1f ms\n", seed,
-                first_us / 1000.0, again_us / 1000.0);
+    auto unmark = [&] { fixture::database(p.data / "quendal.sqlite").exec("PRAGMA user_version = 4320"); };
+    const int unmarked_us = start_length_us(p, unmark);
+    std::printf("SQLite start-up kill test: seed %u; an unkilled first start takes %.1f ms, a later one %.1f ms, "
+                "one that replaces an unusable database %.1f ms\n",
+                seed, first_us / 1000.0, again_us / 1000.0, unmarked_us / 1000.0);
 
     std::mt19937 rng(seed);
-    const char* names[] = {"first start", "start after reset", "start with data"};
-    int killed_in[3] = {}, finished_in[3] = {};
+    const char* names[] = {"first start", "start after reset", "start with data", "start, wrong mark"};
+    int killed_in[4] = {}, finished_in[4] = {};
     std::size_t checked_marks = 0, checked_visits = 0;
     for (int round = 0; round < kills; ++round) {
-        constexpr int cycle[] = {0, 2, 1, 2};
-        const int kind = cycle[round % 4];
+        constexpr int cycle[] = {0, 2, 1, 2, 3, 2};
+        const int kind = cycle[round % 6];
         if (kind == 0) {
             fs::remove_all(p.data);
             acked = {};
@@ -212,8 +216,10 @@ int main(int argc, char** argv) {
             auto [status, text] = in_child([&](FILE* out) { return reset_program(p, out); });
             if (text.find("ack-reset") == std::string::npos) die("round " + std::to_string(round) + ": reset failed");
             acked = {};  // what reset promises to clear
+        } else if (kind == 3) {
+            unmark();  // every row stays readable: nothing acknowledged may go
         }
-        const int span = kind == 0 ? first_us : again_us;
+        const int span = kind == 0 ? first_us : kind == 3 ? unmarked_us : again_us;
         const int delay = std::uniform_int_distribution<int>(0, span)(rng);
         bool killed = false;
         in_child([&](FILE*) { return run_program(p, {}); }, delay, &killed);
@@ -229,7 +235,7 @@ int main(int argc, char** argv) {
         }
     }
     int killed_total = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         killed_total += killed_in[k];
         std::printf("  %-18s killed %4d times mid-start, %3d starts ended before their kill\n", names[k], killed_in[k],
                     finished_in[k]);

@@ -72,7 +72,8 @@ TEST(Startup, FailureStoresTheTextAndEachRequestAnnouncesIt) {
     EXPECT_EQ(message_of(r.events[1]), stored);
     const std::string base = env.app_data().parent_path().parent_path().string();
     EXPECT_EQ(stored,
-              "default_db_path '\"" + base + "/quote\\\"and\\\\back/program/resources/default.sqlite\"' does not exist!");
+              "default_db_path '\"" + base + "/quote\\\"and\\\\back/program/resources/default.sqlite\"' does not exist! "
+              "The program's files are incomplete: install Quendal again.");
     EXPECT_NE(r.events[0].payload_json.find(R"(quote\\\"and\\\\back)"), std::string::npos) << r.events[0].payload_json;
 }
 

@@ -60,6 +60,14 @@ TEST(PageMessages, WhatIsNoCallIsRefusedWithAReason) {
         {R"({"cmd":"x","args":1e400})", "invalid message: not JSON: number overflow parsing '1e400'"},
         {R"({"cmd":"x","args":{"s":"\ud800"}})", ""},
     };
+    // A label of a visit is stored whole: the size is refused before anything is parsed.
+    const std::string head = R"({"cmd":"history_push","args":{"label":")", tail = "\"}}";
+    auto of_size = [&](std::size_t n) { return head + std::string(n - head.size() - tail.size(), 'x') + tail; };
+    EXPECT_TRUE(shell::decode_page_message(of_size(shell::max_message_bytes)).ok());
+    EXPECT_EQ(shell::decode_page_message(of_size(shell::max_message_bytes + 1)).err(),
+              "invalid message: 1048577 bytes, more than the limit of 1048576");
+    EXPECT_EQ(shell::decode_page_message(std::string(50u << 20, '[')).err(),
+              "invalid message: 52428800 bytes, more than the limit of 1048576");
     for (const auto& r : rows) {
         auto decoded = shell::decode_page_message(r.text);
         ASSERT_FALSE(decoded.ok()) << r.text;
@@ -137,6 +145,7 @@ TEST_F(HostileArgs, NumbersThatDoNotFitAreRefusedByName) {
          "invalid args `data` for command plugin:fs|write_file: element 1 is 1.5, expected a byte (0 to 255)"},
         {"plugin:fs|write_file", R"({"path":"b","baseDir":"appData","data":{"0":1}})",
          "invalid args `data` for command plugin:fs|write_file: wrong type, expected an array of bytes"},
+        {"plugin:process|exit", R"({"code":null})", "invalid args `code` for command plugin:process|exit: wrong type, expected an integer"},
         {"plugin:process|exit", R"({"code":1e300})", "invalid args `code` for command plugin:process|exit: 1e+300 is not an integer"},
         {"plugin:process|exit", R"({"code":4294967296})",
          "invalid args `code` for command plugin:process|exit: 4294967296 is out of range (-2147483648 to 2147483647)"},

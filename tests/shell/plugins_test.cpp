@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "shell/open_url.hpp"
@@ -57,22 +59,79 @@ TEST(StorePlugin, KeepsValuesInAJsonFileThatSurvivesARestart) {
     fs::remove_all(dir);
 }
 
-TEST(StorePlugin, RefusesPathsOutsideTheDataDirectoryAndKeepsAFileItCannotRead) {
+TEST(StorePlugin, RefusesPathsOutsideTheDataDirectory) {
     auto dir = shell_test::temp_dir("store-bad");
-    std::ofstream(dir / "hotkeys.json") << "{ not json";
     shell_test::run_app({dir, dir}, [&](shell::headless_backend& h) {
         for (auto path : {"../outside.json", "/tmp/abs.json", "a/../../b.json", ""}) {
             auto r = h.invoke("plugin:store|load", json{{"path", path}});
             EXPECT_FALSE(r.ok) << path;
             EXPECT_NE(r.text.find("invalid store path"), std::string::npos) << r.text;
         }
-        auto broken = h.invoke_json("plugin:store|load", R"({"path":"hotkeys.json"})");
-        EXPECT_FALSE(broken.ok);
-        EXPECT_NE(broken.text.find("is not a JSON object"), std::string::npos) << broken.text;
     });
-    EXPECT_EQ(slurp(dir / "hotkeys.json"), "{ not json");
     EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.json"));
     fs::remove_all(dir);
+}
+
+// A damaged file would fail every later save, so every change were lost at each restart.
+TEST(StorePlugin, KeepsADamagedFileAsideStartsEmptyAndSavesAgain) {
+    struct row { const char* name; const char* file; std::function<void(const fs::path&)> damage; const char* reason; };
+    auto write = [](std::string text) { return [text](const fs::path& p) { std::ofstream(p) << text; }; };
+    const std::vector<row> rows = {
+        {"cut", "settings.json", write(R"({"paginationLimit": "10)"), "is not a JSON object"},
+        {"empty", "hotkeys.json", write(""), "is not a JSON object"},
+        {"invalid", "hotkeys.json", write("{ not json"), "is not a JSON object"},
+        {"an array", "settings.json", write("[1, 2]"), "is not a JSON object"},
+        {"a text", "hotkeys.json", write(R"("g")"), "is not a JSON object"},
+        {"too deep", "settings.json", write(std::string(300, '[') + std::string(300, ']')), "nests deeper than 256 levels"},
+        {"a directory", "hotkeys.json", [](const fs::path& p) { fs::create_directories(p / "inner"); }, "it is a directory"},
+        {"a FIFO", "settings.json", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto dir = shell_test::temp_dir("store-damaged");
+        r.damage(dir / r.file);
+        const auto before = fs::status(dir / r.file).type();
+        const std::string old_text = before == fs::file_type::regular ? slurp(dir / r.file) : "";
+        std::string rid;
+        shell_test::run_app({dir, dir}, [&](shell::headless_backend& h) {
+            auto loaded = h.invoke("plugin:store|load", json{{"path", r.file}});
+            ASSERT_TRUE(loaded.ok) << loaded.text;
+            rid = loaded.text;
+            EXPECT_EQ(h.invoke_json("plugin:store|length", R"({"rid":)" + rid + "}").text, "0");
+            ASSERT_EQ(h.events().size(), 1u);
+            EXPECT_EQ(h.events()[0].event, "store://recovered");
+            auto note = json::parse(h.events()[0].payload_json);
+            EXPECT_EQ(note["path"], r.file);
+            EXPECT_EQ(note["file"], (dir / r.file).string());
+            EXPECT_NE(note["reason"].get<std::string>().find(r.reason), std::string::npos) << note["reason"];
+            // Kept beside, under a name that says what it is, exactly as it was.
+            fs::path kept = note["keptAs"].get<std::string>();
+            EXPECT_EQ(kept.parent_path(), dir);
+            EXPECT_TRUE(kept.filename().string().starts_with(std::string(r.file) + ".corrupt-")) << kept;
+            EXPECT_EQ(fs::status(kept).type(), before);
+            if (before == fs::file_type::regular) {
+                EXPECT_EQ(slurp(kept), old_text);
+            }
+            // Loading again is the same store, and tells nothing new.
+            EXPECT_EQ(h.invoke("plugin:store|load", json{{"path", r.file}}).text, rid);
+            EXPECT_TRUE(h.invoke_json("plugin:store|set", R"({"rid":)" + rid + R"(,"key":"k","value":"v"})").ok);
+            auto saved = h.invoke_json("plugin:store|save", R"({"rid":)" + rid + "}");
+            EXPECT_TRUE(saved.ok) << saved.text;
+            EXPECT_EQ(h.events().size(), 1u);
+        });
+        EXPECT_EQ(slurp(dir / r.file), "{\n  \"k\": \"v\"\n}");
+        EXPECT_EQ((fs::status(dir / r.file).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+        // The next start reads the saved value and finds nothing to recover.
+        shell_test::run_app({dir, dir}, [&](shell::headless_backend& h) {
+            auto again = h.invoke("plugin:store|load", json{{"path", r.file}});
+            EXPECT_EQ(h.invoke_json("plugin:store|get", R"({"rid":)" + again.text + R"(,"key":"k"})").text, R"(["v",true])");
+            EXPECT_TRUE(h.events().empty());
+        });
+        std::size_t kept_files = 0;
+        for (const auto& e : fs::directory_iterator(dir)) kept_files += e.path().filename().string().find(".corrupt-") != std::string::npos;
+        EXPECT_EQ(kept_files, 1u);
+        fs::remove_all(dir);
+    }
 }
 
 TEST(StorePlugin, NamesAreJudgedOnTheirCanonicalFormAndNulIsRefused) {
@@ -158,6 +217,8 @@ TEST(ShellPlugins, AppEventAndProcessCalls) {
         EXPECT_EQ(h.events()[0].payload_json, R"({"a":"\"q\""})");
         auto dir_answer = h.invoke_json("plugin:path|resolve_directory", R"({"directory":"appData","path":"x.json"})");
         EXPECT_EQ(dir_answer.text, json((dir / "x.json").string()).dump());
+        EXPECT_EQ(h.invoke_json("plugin:path|resolve_directory", R"({"directory":"home"})").text,
+                  json(shell::home_dir().string()).dump());
         auto opened = h.invoke_json("plugin:shell|open", R"({"path":"file:///etc/passwd"})");
         EXPECT_EQ(opened.text, R"("not allowed to open file:///etc/passwd")");
         h.invoke_json("plugin:process|exit", R"({"code":3})");

@@ -77,10 +77,11 @@ private:
 
 using events = std::vector<std::pair<std::string, std::string>>;
 
-/// Runs `script` in an app whose updater asks `endpoint` and installs to `installed`; answers
-/// the events emitted meanwhile.
+/// Runs `script` in an app whose updater asks `endpoint` and installs to `installed` (unless the
+/// package database `package_db` owns it); answers the events emitted meanwhile.
 events run_updater_app(const shell_test::https_server& server, const std::string& endpoint, const std::string& pubkey,
-                       const fs::path& installed, const std::function<void(loop_backend&)>& script) {
+                       const fs::path& installed, const fs::path& package_db,
+                       const std::function<void(loop_backend&)>& script) {
     auto ctx = context::build_application_context();
     ctx.config.plugins["updater"]["endpoints"] = json::array({endpoint});
     ctx.config.plugins["updater"]["pubkey"] = pubkey;
@@ -89,7 +90,7 @@ events run_updater_app(const shell_test::https_server& server, const std::string
     be->script = script;
     auto* loop = be.get();
     shell::builder builder;
-    builder.plugin(shell::plugins::updater({server.ca_file().string(), installed}));
+    builder.plugin(shell::plugins::updater({server.ca_file().string(), installed, package_db}));
     auto app = builder.build(std::move(ctx), std::move(be));
     if (!app) return {{"build failed", app.err()}};
     app.value()->run();
@@ -123,13 +124,14 @@ struct update_host {
         fs::remove_all(root);
     }
     events run(const std::function<void(loop_backend&)>& script) const {
-        return run_updater_app(*server, server->url("/versions.json"), key.pubkey(), installed, script);
+        return run_updater_app(*server, server->url("/versions.json"), key.pubkey(), installed, package_db, script);
     }
     fs::path root;
     std::string package;
     std::unique_ptr<shell_test::https_server> server;
     shell_test::minisign_key key;
     fs::path installed = root / "usr" / "bin" / "quendal";
+    fs::path package_db = root / "dpkg";  // empty: no package owns the program
 };
 
 TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
@@ -149,7 +151,7 @@ TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
         EXPECT_EQ(text, "null");
         auto [stale, why] = b.call("plugin:updater|download_and_install", {{"rid", 99}});
         EXPECT_FALSE(stale);
-        EXPECT_EQ(why, R"("no update with id 99")");
+        EXPECT_EQ(json::parse(why), (json{{"kind", "stale"}, {"message", "no update with id 99"}}));
     });
 
     EXPECT_EQ(slurp(installed), package);
@@ -173,7 +175,7 @@ TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
         b.send("plugin:updater|download_and_install", {{"rid", rid}}, first);
         auto [second_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", rid}});
         EXPECT_FALSE(second_ok);
-        EXPECT_EQ(why, R"("an update is already being downloaded")");
+        EXPECT_EQ(json::parse(why), (json{{"kind", "busy"}, {"message", "an update is already being downloaded"}}));
         EXPECT_EQ(b.wait(first), (std::pair<bool, std::string>{true, "null"}));
         // Once it has ended, another may start.
         EXPECT_TRUE(b.call("plugin:updater|download_and_install", {{"rid", rid}}).first);
@@ -182,14 +184,11 @@ TEST(UpdaterPlugin, StartsNoSecondDownloadWhileOneRuns) {
 }
 
 TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotReplace) {
-    const update_host host("updater-system", std::string(1000, 's'), "/", "system program");
-    const auto& installed = host.installed;
-    // Root writes past permission bits: as root the folder is mounted read-only instead.
-    const bool as_root = ::geteuid() == 0;
-    if (!as_root) fs::permissions(installed.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    auto failure = shell_test::run_restricted(
-        as_root ? shell_test::restriction::read_only_mount : shell_test::restriction::other_user,
-        installed.parent_path(), [&] {
+    // The program as a package installed it (writable, also by root), and one the user cannot write.
+    for (const bool packaged : {true, false}) {
+        const update_host host("updater-system", std::string(1000, 's'), "/", "system program");
+        const auto& installed = host.installed;
+        auto offer_only = [&] {
             std::string out = "the app did not run";
             auto emitted = host.run([&](loop_backend& b) {
                 out.clear();
@@ -197,18 +196,33 @@ TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotRepla
                 auto update = json::parse(found);
                 if (!ok || update["version"] != "0.3.0" || update["installable"] != false) out += "check: " + found + "; ";
                 auto [installed_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
-                if (installed_ok || why.find("come through the system's package manager") == std::string::npos) {
+                if (installed_ok || why.find("come through the system's package manager") == std::string::npos ||
+                    json::parse(why)["kind"] != "system-managed") {
                     out += "download: " + why + "; ";
                 }
             });
             if (!emitted.empty()) out += "events were emitted: " + emitted.front().first + "; ";
             return out;
-        });
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(slurp(installed), "system program");
-    EXPECT_EQ(slurp(host.root / "requested.log"), "/versions.json\n") << "the package is never requested";
-    EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
-    fs::permissions(installed.parent_path(), fs::perms::all);
+        };
+        std::string failure;
+        if (packaged) {
+            fs::create_directories(host.package_db / "info");
+            std::ofstream(host.package_db / "info" / "quendal.list") << "/.\n" << installed.string() << "\n";
+            failure = offer_only();
+        } else {
+            // Root writes past permission bits: as root the folder is mounted read-only instead.
+            const bool as_root = ::geteuid() == 0;
+            if (!as_root) fs::permissions(installed.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+            failure = shell_test::run_restricted(
+                as_root ? shell_test::restriction::read_only_mount : shell_test::restriction::other_user,
+                installed.parent_path(), offer_only);
+        }
+        EXPECT_EQ(failure, "") << (packaged ? "packaged" : "not writable");
+        EXPECT_EQ(slurp(installed), "system program");
+        EXPECT_EQ(slurp(host.root / "requested.log"), "/versions.json\n") << "the package is never requested";
+        EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
+        fs::permissions(installed.parent_path(), fs::perms::all);
+    }
 }
 
 }  // namespace

@@ -58,22 +58,31 @@ TEST_F(Updater, ChecksTheManifestAndItsFailures) {
     write(root / "other-platform.json", manifest("0.3.0", {{"windows-x86_64", {{"url", "u"}, {"signature", "s"}}}}).dump());
     write(root / "malformed.json", "{\"version\": \"0.3.0\", \"platforms\": ");
     write(root / "linux/x86_64/0.2.22/versions.json", manifest("1.0.0", platform("https://x/p", "sig")).dump());
-    const std::string no_release = "Could not fetch a valid release JSON from the remote";
-    struct row { std::vector<std::string> endpoints; std::string version; std::string error; };
+    write(root / "no-version.json", json{{"platforms", json::object()}}.dump());
+    write(root / "bad-version.json", manifest("soon", platform("https://x/p", "sig")).dump());
+    write(root / "no-signature.json", manifest("0.3.0", {{std::string(up::platform_key()), {{"url", "u"}}}}).dump());
+    // Each failure names its kind and its cause; a later endpoint that answers wins.
+    struct row { std::vector<std::string> endpoints; std::string version; std::string kind; std::string error; };
+    const std::string closed = "https://127.0.0.1:1/versions.json";
     const std::vector<row> rows = {
-        {{server->url("/status/204")}, "", ""},
-        {{server->url("/lower.json")}, "", ""},
-        {{server->url("/same.json")}, "", ""},
-        {{server->url("/higher.json")}, "0.3.0", ""},
-        {{server->url("/{{target}}/{{arch}}/{{current_version}}/versions.json")}, "1.0.0", ""},
-        {{server->url("/status/500"), server->url("/higher.json")}, "0.3.0", ""},
-        {{server->url("/other-platform.json")}, "",
+        {{server->url("/status/204")}, "", "", ""},
+        {{server->url("/lower.json")}, "", "", ""},
+        {{server->url("/same.json")}, "", "", ""},
+        {{server->url("/higher.json")}, "0.3.0", "", ""},
+        {{server->url("/{{target}}/{{arch}}/{{current_version}}/versions.json")}, "1.0.0", "", ""},
+        {{server->url("/status/500"), server->url("/higher.json")}, "0.3.0", "", ""},
+        {{server->url("/other-platform.json")}, "", "no-platform",
          "the platform `" + std::string(up::platform_key()) + "` was not found on the response `platforms` object"},
-        {{server->url("/malformed.json")}, "", no_release},
-        {{server->url("/redirect-http/higher.json")}, "", no_release},
-        {{"http://127.0.0.1:" + std::to_string(server->port()) + "/higher.json"}, "", no_release},
-        {{server->url("/status/404")}, "", no_release},
-        {{}, "", "Updater does not have any endpoints set."},
+        {{server->url("/malformed.json")}, "", "invalid-manifest", "not a valid release JSON: not JSON"},
+        {{server->url("/no-version.json")}, "", "invalid-manifest", "no `version` text"},
+        {{server->url("/bad-version.json")}, "", "invalid-manifest", "`soon` is not a version"},
+        {{server->url("/no-signature.json")}, "", "invalid-manifest", "has no `url` and `signature` texts"},
+        {{server->url("/redirect-http/higher.json")}, "", "insecure", "protocol"},
+        {{"http://127.0.0.1:" + std::to_string(server->port()) + "/higher.json"}, "", "insecure", "is not https"},
+        {{server->url("/status/404")}, "", "http-status", "answered with HTTP status 404"},
+        {{server->url("/higher.json"), server->url("/status/404")}, "0.3.0", "", ""},
+        {{server->url("/status/404"), closed}, "", "unreachable", closed},
+        {{}, "", "config", "Updater does not have any endpoints set."},
     };
     for (const auto& r : rows) {
         settings.endpoints = r.endpoints;
@@ -81,12 +90,18 @@ TEST_F(Updater, ChecksTheManifestAndItsFailures) {
         const std::string where = r.endpoints.empty() ? "none" : r.endpoints.back();
         if (!r.error.empty()) {
             ASSERT_FALSE(found) << where;
-            EXPECT_EQ(found.err(), r.error) << where;
+            EXPECT_EQ(found.kind(), r.kind) << where << ": " << found.err();
+            EXPECT_NE(found.err().find(r.error), std::string::npos) << where << ": " << found.err();
             continue;
         }
         ASSERT_TRUE(found) << where << ": " << found.err();
         EXPECT_EQ(found.value() ? found.value()->version : "", r.version) << where;
     }
+    // An answer that takes longer than the check's limit (ten pieces 100 ms apart).
+    settings.endpoints = {server->url("/slow/higher.json")};
+    settings.timeout_ms = 300;
+    EXPECT_EQ(up::check(settings).kind(), "timeout");
+    settings.timeout_ms = 10'000;
     settings.endpoints = {server->url("/higher.json")};
     auto rel = *up::check(settings).value();
     EXPECT_EQ(rel.notes, "Fixes");
@@ -173,7 +188,49 @@ TEST_F(Updater, ReportsNoProgressForAnErrorPage) {
     auto done = up::apply(settings, {"0.3.0", "", "", server->url("/missing/quendal"), key.sign("x")}, p);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.err(), "Download request failed with status: 404");
+    EXPECT_EQ(done.kind(), "http-status");
     EXPECT_FALSE(notified);
+}
+
+// A file that dpkg installed is the package manager's to replace, whoever runs the program and
+// whatever it may write; a copy elsewhere keeps its updates.
+TEST_F(Updater, LeavesAProgramOfThePackageManagerToItEvenAsRoot) {
+    const std::string package = "new program";
+    write(root / "pkg/quendal", package);
+    const fs::path db = root / "dpkg";
+    const fs::path system = root / "usr" / "bin";
+    fs::create_directories(system);
+    fs::create_symlink(system, root / "bin");  // as /bin on a merged-/usr system
+    auto list = [&](const std::string& name, const std::vector<fs::path>& files) {
+        std::string text = "/.\n";
+        for (const auto& f : files) text += f.string() + "\n";
+        write(db / "info" / (name + ".list"), text);
+    };
+    list("libother1:amd64", {root / "usr" / "lib" / "quendal", system / "quendal-old", system / "old-quendal"});
+    struct row { std::string name; std::vector<fs::path> listed; fs::path program; bool installs; };
+    const std::vector<row> rows = {
+        {"listed as it lies", {system / "quendal"}, system / "quendal", false},
+        {"listed through a linked folder", {root / "bin" / "quendal"}, system / "quendal", false},
+        {"started through the linked folder", {system / "quendal"}, root / "bin" / "quendal", false},
+        {"a copy of the user's, not in any list", {system / "quendal"}, root / "home" / "me" / "quendal", true},
+        {"only names that end alike, and a folder of its name", {}, system / "quendal", true},
+    };
+    for (const auto& r : rows) {
+        list("quendal:amd64", r.listed);
+        write(r.program, "old program");
+        settings.install_path = r.program;
+        settings.package_db = db;
+        fs::remove(root / "requested.log");
+        auto done = up::apply(settings, {"0.3.0", "", "", server->url("/pkg/quendal"), key.sign(package)}, {});
+        EXPECT_EQ(done.ok(), r.installs) << r.name << ": " << (done ? "" : done.err());
+        EXPECT_EQ(slurp(r.program), r.installs ? package : "old program") << r.name;
+        if (r.installs) continue;
+        EXPECT_EQ(up::owning_package(r.program, db), "quendal") << r.name;
+        EXPECT_NE(done.err().find("system's package manager: " + r.program.string() + " belongs to the package quendal"),
+                  std::string::npos) << r.name << ": " << done.err();
+        EXPECT_FALSE(fs::exists(root / "requested.log")) << r.name << ": refused before the download";
+    }
+    EXPECT_EQ(up::owning_package(system / "quendal", root / "no-such-db"), std::nullopt);
 }
 
 // The rename needs the file and its folder writable by the user; root is refused by a read-only mount.

@@ -1,4 +1,4 @@
-import { createI18n, type LocaleMessages } from 'vue-i18n'
+import { createI18n, useI18n, type LocaleMessages } from 'vue-i18n'
 import de from '../locales/de-DE.yml'
 import { chooseLocale, LOCALE_STORAGE_KEY, type LocaleCode } from './localeChoice'
 
@@ -6,14 +6,31 @@ import { chooseLocale, LOCALE_STORAGE_KEY, type LocaleCode } from './localeChoic
 // catalogue is partial: a message it lacks is shown in German, never as its key.
 type Messages = LocaleMessages<Record<string, never>>[string]
 
+/** The language the frame's own texts are written in, and the one every missing message falls back to. */
+export const FRAME_LANG = 'de'
+
 export const i18n = createI18n<false>({
   legacy: false,
-  locale: 'de',
-  fallbackLocale: 'de',
+  locale: FRAME_LANG,
+  fallbackLocale: FRAME_LANG,
   missingWarn: false,
   fallbackWarn: false,
   messages: { de: de as Messages },
 })
+
+/**
+ * `t` and the language of the text it gives: the locale's own when its catalogue holds the key,
+ * else the fallback's. An element showing a catalogue text carries it as `lang`, so a screen
+ * reader reads an English text in an English voice and a fallback in a German one.
+ */
+export function useCatalogue() {
+  const { t, te, locale } = useI18n()
+  const langOf = (key: string) => (te(key, locale.value) ? locale.value : FRAME_LANG)
+  /** An entry's label (a law's abbreviation, German like the law), else the display name of its page. */
+  const entryName = (label: string | undefined, name: string) =>
+    label ? { text: label, lang: FRAME_LANG } : { text: t(name), lang: langOf(name) }
+  return { t, langOf, entryName }
+}
 
 const loaders: Record<LocaleCode, () => Promise<Record<string, unknown>>> = {
   de: async () => de,

@@ -5,10 +5,13 @@ export function traceLawDisplay<T>(lawId: number, load: () => T): T {
   return startSpan({ name: 'Display Law', op: 'law.init', attributes: { 'law.id': String(lawId) } }, load)
 }
 
-/** Traces one in-law search and records how long it took, until its hits have arrived. */
+/**
+ * Traces one in-law search and records how long it took, until its hits have arrived. What the
+ * user typed stays on the machine: the trace carries only its length.
+ */
 export function traceLawSearch<T>(lawId: number, query: string, search: () => Promise<T>): Promise<T> {
   return startSpan(
-    { name: 'Law Section search', op: 'law.search', attributes: { 'law.id': String(lawId), 'search.query': query } },
+    { name: 'Law Section search', op: 'law.search', attributes: { 'law.id': String(lawId), 'search.query_length': query.length } },
     async (span) => {
       const started = performance.now()
       try {

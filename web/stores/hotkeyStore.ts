@@ -2,6 +2,7 @@ import { defineStore } from 'pinia'
 import { markRaw } from 'vue'
 import { Store } from '../shell/store'
 import { queueWrite } from './fileWrites'
+import { useNoticeStore } from './noticeStore'
 import {
   builtInHotkeys,
   HOTKEY_FILE,
@@ -73,11 +74,18 @@ export const useHotkeyStore = defineStore('hotkey', {
       }
       this.availableHotkeys[name] = { ...definition, keys: keysFromInput(text) }
       const snapshot: Record<string, HotkeyDefinition> = JSON.parse(JSON.stringify(this.availableHotkeys))
+      const notices = useNoticeStore()
       queueWrite(HOTKEY_FILE, async () => {
         const file = await Store.load(HOTKEY_FILE)
         for (const [key, value] of Object.entries(snapshot)) await file.set(key, value)
         await file.save()
-      }).catch((e) => console.error(`${HOTKEY_FILE} could not be written: ${String(e)}`))
+      }).then(
+        () => notices.saved('hotkeys'),
+        (e) => {
+          console.error(`${HOTKEY_FILE} could not be written: ${String(e)}`)
+          notices.saveFailed('hotkeys', String(e))
+        },
+      )
     },
   },
 })

@@ -18,6 +18,8 @@ export const useLawInfoStore = defineStore('lawInfo', () => {
   const laws = ref<LawDict>({})
   const bookmarks = ref<BookmarkDict>({})
   const collections = ref<Collection[]>([])
+  // Whether `law_collections` has answered: until then an empty list means "not known yet".
+  const collectionsAnswered = ref(false)
   const collectionLaws = ref<CollectionDict>({})
 
   function log(message: string) {
@@ -81,7 +83,11 @@ export const useLawInfoStore = defineStore('lawInfo', () => {
     log('fetchAvailableLawInfoCollections')
     lawCollections().then((answer) => {
       collections.value.push(...answer)
-    }, error => logRejection('law_collections', error))
+      collectionsAnswered.value = true
+    }, (error) => {
+      logRejection('law_collections', error)
+      collectionsAnswered.value = true
+    })
     return Promise.resolve()
   }
 
@@ -101,6 +107,7 @@ export const useLawInfoStore = defineStore('lawInfo', () => {
     laws,
     bookmarks,
     collections,
+    collectionsAnswered,
     collectionLaws,
     fetchLawInfo,
     fetchLawInfoList,

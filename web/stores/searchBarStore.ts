@@ -10,6 +10,9 @@ export const useSearchBarStore = defineStore('searchInfo', () => {
   const page = ref(0)
   // The native offset rule adds a fixed 50, so pages only meet at this size.
   const limit = ref(50)
+  // True from a request until its answer (or failure); only the latest request counts.
+  const searching = ref(false)
+  let latest = 0
 
   /**
    * Asks for the page after the one shown: page 0 brings results 1 to 2·limit,
@@ -18,6 +21,8 @@ export const useSearchBarStore = defineStore('searchInfo', () => {
   async function fetchLawList(nextPage: number, nextLimit: number): Promise<void> {
     page.value = nextPage
     limit.value = nextLimit
+    const ticket = ++latest
+    searching.value = true
     const lawInfo = useLawInfoStore()
     await lawInfo.fetchLawInfoBookmarks()
     const request = lawFromSearchQuery(nextPage, nextPage === 0 ? 2 * nextLimit : nextLimit, searchInput.value.trimEnd())
@@ -29,8 +34,10 @@ export const useSearchBarStore = defineStore('searchInfo', () => {
         laws.value[law.id] = held
         lawInfo.laws[law.id] = { ...held }
       }
-    }, error => logRejection('law_from_search_query', error))
+    }, error => logRejection('law_from_search_query', error)).finally(() => {
+      if (ticket === latest) searching.value = false
+    })
   }
 
-  return { searchInput, laws, page, limit, fetchLawList }
+  return { searchInput, laws, page, limit, searching, fetchLawList }
 })

@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { Store } from '../shell/store'
 import { queueWrite } from './fileWrites'
+import { useNoticeStore } from './noticeStore'
 
 export type SettingValue = boolean | string
 
@@ -26,14 +27,21 @@ export const useSettingStore = defineStore('setting', {
     get<T extends SettingValue>(key: string, fallback: T | false = false): T {
       return (key in this.settings ? this.settings[key] : fallback) as T
     },
-    /** The value holds at once; writing the file is not awaited. */
+    /** The value holds at once; writing the file is not awaited, a failed write is shown. */
     set(key: string, value: SettingValue) {
       this.settings = { ...this.settings, [key]: value }
+      const notices = useNoticeStore()
       queueWrite(SETTINGS_FILE, async () => {
         const file = await Store.load(SETTINGS_FILE)
         await file.set(key, value)
         await file.save()
-      }).catch((e) => console.error(`${SETTINGS_FILE} could not be written: ${String(e)}`))
+      }).then(
+        () => notices.saved('settings'),
+        (e) => {
+          console.error(`${SETTINGS_FILE} could not be written: ${String(e)}`)
+          notices.saveFailed('settings', String(e))
+        },
+      )
     },
   },
 })

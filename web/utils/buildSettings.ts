@@ -15,6 +15,11 @@ export const crashRelease: string = /^[0-9a-f]{40}$/.test(env.VITE_CRASH_RELEASE
   ? env.VITE_CRASH_RELEASE
   : '0000000000000000000000000000000000000000'
 
+/** How long the native update check may take, in milliseconds (test trees shorten it). */
+export const updateCheckTimeoutMs: number = /^[1-9][0-9]*$/.test((env.VITE_UPDATE_CHECK_TIMEOUT_MS ?? '').trim())
+  ? Number(env.VITE_UPDATE_CHECK_TIMEOUT_MS.trim())
+  : 15_000
+
 export const serviceDeskMail: string = setting(env.VITE_SERVICE_DESK_MAIL, 'servicedesk-platzhalter@example.invalid')
 
 const p = (what: string) => `[Platzhalter: ${what}]`

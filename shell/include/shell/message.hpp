@@ -20,8 +20,13 @@ struct page_message {
     invoke_payload payload;  // `args`, an empty object when missing
 };
 
+/// The largest posted text taken, in bytes. The page's largest calls (a store file's whole
+/// shortcut map, a visit with its query) are a few kilobytes.
+inline constexpr std::size_t max_message_bytes = std::size_t{1} << 20;
+
 /// Decodes one posted text. Refuses, with a text that says why, anything that is not such an
-/// object, and text nested deeper than `max_json_depth` before parsing it.
+/// object, and, before parsing it, text longer than `max_message_bytes` or nested deeper than
+/// `max_json_depth`.
 [[nodiscard]] result<page_message> decode_page_message(std::string_view text);
 
 }  // namespace shell

@@ -14,10 +14,12 @@ std::unique_ptr<plugin> process();  // exit and restart
 std::unique_ptr<plugin> updater();  // signed updates; settings from the context
 std::unique_ptr<plugin> fs();       // file access within the permitted scope
 
-/// Test settings of the updater: extra trust anchors and where the program is installed.
+/// Test settings of the updater: extra trust anchors, where the program is installed and the
+/// package database that may own it.
 struct updater_overrides {
     std::string ca_file;
     std::filesystem::path install_path;
+    std::filesystem::path package_db;
 };
 std::unique_ptr<plugin> updater(updater_overrides overrides);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Errors as values at the seam: a value or an error text.
+// Errors as values at the seam: a value or an error text, with a machine-readable kind where the
+// caller tells causes apart (the updater: "timeout", "http-status", …).
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,6 +9,7 @@ namespace shell {
 
 struct error {
     std::string message;
+    std::string kind = {};  // empty: not told apart
 };
 
 template <class T>
@@ -22,6 +24,8 @@ public:
     T&& value() && { return std::get<0>(std::move(m_v)); }
     const T& value() const& { return std::get<0>(m_v); }
     [[nodiscard]] const std::string& err() const { return std::get<1>(m_v).message; }
+    [[nodiscard]] const std::string& kind() const { return std::get<1>(m_v).kind; }
+    [[nodiscard]] const error& failure() const { return std::get<1>(m_v); }
 
 private:
     std::variant<T, error> m_v;
@@ -31,13 +35,15 @@ template <>
 class result<void> {
 public:
     result() = default;
-    result(error e) : m_err(std::move(e.message)), m_ok(false) {}
+    result(error e) : m_err(std::move(e)), m_ok(false) {}
     [[nodiscard]] bool ok() const noexcept { return m_ok; }
     explicit operator bool() const noexcept { return m_ok; }
-    [[nodiscard]] const std::string& err() const { return m_err; }
+    [[nodiscard]] const std::string& err() const { return m_err.message; }
+    [[nodiscard]] const std::string& kind() const { return m_err.kind; }
+    [[nodiscard]] const error& failure() const { return m_err; }
 
 private:
-    std::string m_err;
+    error m_err;
     bool m_ok = true;
 };
 

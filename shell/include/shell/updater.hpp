@@ -14,6 +14,28 @@
 
 namespace shell::updater {
 
+/// Where dpkg keeps its database: "info/<package>.list" names every file a package installed.
+inline const std::filesystem::path default_package_db = "/var/lib/dpkg";
+
+/// The kinds of a failed check, download or install (`error::kind`), for the page to word.
+namespace failure {
+inline constexpr const char* config = "config";              // no endpoint, a version that is no version
+inline constexpr const char* insecure = "insecure";          // an address or a redirect that is not https
+inline constexpr const char* unreachable = "unreachable";    // no connection: name, route, refused
+inline constexpr const char* tls = "tls";                    // the host's certificate did not verify
+inline constexpr const char* timeout = "timeout";            // no (complete) answer in time
+inline constexpr const char* network = "network";            // the transfer broke off otherwise
+inline constexpr const char* http_status = "http-status";    // the host answered with an error status
+inline constexpr const char* invalid_manifest = "invalid-manifest";  // not a release JSON
+inline constexpr const char* no_platform = "no-platform";    // no entry for this platform
+inline constexpr const char* too_large = "too-large";        // above the size cap
+inline constexpr const char* signature = "signature";        // the package's signature did not verify
+inline constexpr const char* install = "install";            // the program file could not be written
+inline constexpr const char* system_managed = "system-managed";  // the user may not replace the program
+inline constexpr const char* busy = "busy";                  // a download runs already
+inline constexpr const char* stale = "stale";                // no such update offered
+}  // namespace failure
+
 struct settings {
     std::vector<std::string> endpoints;
     std::string pubkey;              // base64 of a minisign public-key file
@@ -21,6 +43,7 @@ struct settings {
     long timeout_ms = 30'000;        // per request of the check
     std::string ca_file;             // extra trust anchors (tests); empty: the system's
     std::filesystem::path install_path;  // empty: the running program
+    std::filesystem::path package_db = default_package_db;  // dpkg's database (tests: one of their own)
     std::uint64_t max_package_bytes = 1ull << 30;
 };
 
@@ -57,16 +80,23 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
 result<void> verify_signature(std::string_view pubkey_b64, std::string_view signature_b64,
                               std::span<const std::uint8_t> data);
 
-/// Whether this user may replace `target` in one rename: the file and its directory must be
-/// writable (a system-wide install is not, and is updated by the system's package manager).
-result<void> replaceable(const std::filesystem::path& target);
+/// The package of dpkg's database `package_db` that installed `target` (also when the list names
+/// it through a linked folder, as /bin for /usr/bin), or nothing.
+std::optional<std::string> owning_package(const std::filesystem::path& target,
+                                          const std::filesystem::path& package_db = default_package_db);
+
+/// Whether this program may replace `target` in one rename: no package of `package_db` owns it
+/// (that package's manager updates it, whoever runs the program, root too), and the file and its
+/// directory are writable by this user.
+result<void> replaceable(const std::filesystem::path& target,
+                         const std::filesystem::path& package_db = default_package_db);
 
 /// Replaces `target` with `package` in one rename, keeping it executable.
 result<void> install(std::span<const std::uint8_t> package, const std::filesystem::path& target);
 
 /// Downloads the release's package, verifies it and installs it at `s.install_path`;
 /// nothing is installed unless the signature verifies, and nothing is downloaded when the
-/// program file is not `replaceable`.
+/// program file is not `replaceable` (judged with `s.package_db`).
 result<void> apply(const settings& s, const release& rel, const progress& p);
 
 }  // namespace shell::updater

@@ -52,6 +52,8 @@ public:
     void forget_widget(GtkWidget* widget);
     void page_loading(gtk::window& w);
     void page_ready(gtk::window& w);
+    /// Brings every window to the front (a second start asked for it).
+    void present_windows();
 
 private:
     void setup_context();
@@ -59,11 +61,18 @@ private:
     /// Picks CPU rendering where GL would be software; before GTK and WebKit start.
     void choose_rendering();
     void run_js(gtk::window& w, std::string script);
+    /// Whether this start goes on: false when another program on the same data folder runs
+    /// (its window is raised) or cannot be reached (m_exit_code says which).
+    bool claim_instance();
+    /// Gives up the application id at once, before the process ends.
+    void release_instance();
 
     app_core* m_core = nullptr;
     g_ptr<WebKitWebContext> m_context;
     std::vector<std::unique_ptr<gtk::window>> m_windows;
     GMainLoop* m_loop = nullptr;
+    g_ptr<GtkApplication> m_app;  // registered on the session bus; none without one
+    int m_lock_fd = -1;           // holds the data folder's lock while the program runs
     int m_exit_code = 0;
     bool m_automation = false;
     bool m_quit = false;

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <optional>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
+#include <optional>
 
 namespace shell::plugins {
 
@@ -51,6 +53,8 @@ result<void> write_atomically(const fs::path& file, std::string_view bytes, unsi
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return error{"cannot write " + tmp.string() + ": " + std::strerror(errno)};
+    // The mode asked for, whatever the umask: the program's file after an update must stay runnable.
+    (void)::fchmod(fd, mode);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -73,7 +77,48 @@ result<void> write_atomically(const fs::path& file, std::string_view bytes, unsi
         ::unlink(tmp.c_str());
         return error{"cannot replace " + file.string() + ": " + why};
     }
+    // The new name lives in the folder: without this a power loss can bring back the old file.
+    return sync_folder(file.parent_path());
+}
+
+result<void> sync_folder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return error{"cannot sync the folder " + dir.string() + ": " + std::strerror(errno)};
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; they have nothing to lose either.
+    if (rc != 0 && err != EINVAL && err != ENOTSUP) {
+        return error{"cannot sync the folder " + dir.string() + ": " + std::strerror(err)};
+    }
     return {};
+}
+
+result<fs::path> keep_aside(const fs::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path kept = file;
+        kept += ".corrupt-" + std::string(stamp) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        int rc = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: look first, then rename.
+            struct stat st {};
+            if (::lstat(kept.c_str(), &st) == 0) errno = EEXIST;
+            else rc = ::rename(file.c_str(), kept.c_str());
+        }
+        if (rc == 0) {
+            if (auto synced = sync_folder(file.parent_path()); !synced) return error{synced.err()};
+            return kept;
+        }
+        if (errno != EEXIST) {
+            return error{"cannot move " + file.string() + " aside to " + kept.string() + ": " + std::strerror(errno)};
+        }
+    }
+    return error{"cannot move " + file.string() + " aside: every name for today's copies is taken"};
 }
 
 namespace {

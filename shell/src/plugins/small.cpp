@@ -13,7 +13,12 @@ public:
     std::string_view name() const override { return "process"; }
     bool handle(std::string_view command, invoke_request& r) override {
         // Neither call answers: the loop ends and the page goes with it.
-        if (command == "exit") r.app.exit(optional<int>(r, "code").value_or(0));
+        if (command == "exit") {
+            // Absent means 0; a null is a mistake of the caller, not a wish to end.
+            const auto& a = args_of(r);
+            if (auto it = a.find("code"); it != a.end() && it->is_null()) fail_arg(r, "code", "wrong type, expected an integer");
+            r.app.exit(optional<int>(r, "code").value_or(0));
+        }
         else if (command == "restart") r.app.restart();
         else not_supported(r);
         return true;

@@ -16,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
+constexpr const char* recovered_event = "store://recovered";
+
 // Checked again before each read and write of a loaded store: a link may be planted later.
 fs::path inside_data_dir(const app_handle& app, const fs::path& file) {
     auto real = canonical_inside(file, app.path().app_data_dir());
@@ -32,6 +34,7 @@ struct store_file {
 // system would end the name there: another file), and judged on their canonical form, so that
 // a symbolic link planted in the directory leads nowhere outside it.
 fs::path store_path(const invoke_request& r, const std::string& name) {
+    if (const auto& refused = r.app.path().app_data_error(); !refused.empty()) throw bad_args(refused);
     if (name.find('\0') != std::string::npos) throw bad_args("invalid store path: the name holds a NUL byte");
     fs::path rel(name);
     bool ok = !name.empty() && rel.is_relative() && rel.has_filename();
@@ -57,7 +60,9 @@ public:
     std::string_view name() const override { return "store"; }
 
     // Writes killed half-way left their temporary files beside the store files.
-    void setup(app_handle& app) override { (void)remove_stale_temporaries(app.path().app_data_dir()); }
+    void setup(app_handle& app) override {
+        if (!app.path().app_data_dir().empty()) (void)remove_stale_temporaries(app.path().app_data_dir());
+    }
 
     bool handle(std::string_view command, invoke_request& r) override {
         if (command == "load") return load(r);
@@ -116,29 +121,50 @@ public:
 
 private:
     bool load(invoke_request& r) {
-        fs::path file = store_path(r, required<std::string>(r, "path"));
+        auto name = required<std::string>(r, "path");
+        fs::path file = store_path(r, name);
         if (auto it = m_by_path.find(file); it != m_by_path.end()) {
             answer(r, it->second);
             return true;
         }
         store_file st{file};
         std::error_code ec;
-        if (fs::exists(file, ec)) {
-            // A file that does not parse is left as it is, so nothing of it is lost.
-            auto data = read_store(file);
-            if (!data) {
-                r.respond.reject(data.err());
+        // A dangling link counts as missing: it is replaced, never followed.
+        if (!fs::exists(file, ec) && !ec) {
+            if (auto w = write_atomically(file, "{}"); !w) {
+                r.respond.reject(w.err());
                 return true;
             }
+        } else if (auto data = read_store(file)) {
             st.data = std::move(data).value();
-        } else if (auto w = write_atomically(file, "{}"); !w) {
-            r.respond.reject(w.err());
+        } else if (!recover(r, name, file, data.err())) {
             return true;
         }
         auto rid = ++m_next;
         m_stores.emplace(rid, std::move(st));
         m_by_path.emplace(file, rid);
         answer(r, rid);
+        return true;
+    }
+
+    // A file that cannot be read as an object would fail every later save, and every change of
+    // the user's would be lost at each restart: it is kept beside under a new name, the store
+    // starts empty (the page's defaults), and the page is told where the old file lies.
+    static bool recover(invoke_request& r, const std::string& name, const fs::path& file, const std::string& reason) {
+        auto kept = keep_aside(file);
+        if (!kept) {
+            r.respond.reject(reason + "; " + kept.err() + ". Move the file away by hand, then start Quendal again");
+            return false;
+        }
+        if (auto w = write_atomically(file, "{}"); !w) {
+            r.respond.reject(w.err());
+            return false;
+        }
+        nlohmann::json note{{"path", name},
+                            {"file", file.string()},
+                            {"keptAs", kept.value().string()},
+                            {"reason", reason}};
+        r.app.emit(recovered_event, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return true;
     }
 

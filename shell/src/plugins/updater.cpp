@@ -16,6 +16,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// A rejection the page can word: the kind of failure beside its technical text.
+json failure(const error& e) { return {{"kind", e.kind}, {"message", e.message}}; }
+
 std::filesystem::path running_program() {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -42,6 +45,7 @@ private:
         auto s = updater::from_context(r.app.ctx());
         if (!m_overrides.ca_file.empty()) s.ca_file = m_overrides.ca_file;
         s.install_path = m_overrides.install_path.empty() ? running_program() : m_overrides.install_path;
+        if (!m_overrides.package_db.empty()) s.package_db = m_overrides.package_db;
         return s;
     }
 
@@ -52,9 +56,11 @@ private:
         responder respond = r.respond;  // answered later, on the main thread
         start([this, s, app, respond]() mutable {
             auto found = updater::check(s);
-            app->post([this, s, respond, found = std::move(found)]() mutable {
+            // Here, off the main thread: it reads the package database.
+            const bool installable = found && found.value() && updater::replaceable(s.install_path, s.package_db);
+            app->post([this, s, respond, installable, found = std::move(found)]() mutable {
                 if (!found) {
-                    respond.reject(found.err());
+                    respond.reject(failure(found.failure()));
                     return;
                 }
                 if (!found.value()) {
@@ -66,8 +72,9 @@ private:
                 json out{{"rid", rid}, {"currentVersion", s.current_version}, {"version", rel.version}};
                 if (!rel.pub_date.empty()) out["date"] = rel.pub_date;
                 if (!rel.notes.empty()) out["body"] = rel.notes;
-                // A program file this user cannot replace is updated by the system's package manager.
-                out["installable"] = updater::replaceable(s.install_path).ok();
+                // A program file of the package manager, or one this user cannot replace, is
+                // updated by the system's package manager.
+                out["installable"] = installable;
                 m_releases.emplace(rid, rel);
                 respond.resolve(out.dump());
             });
@@ -78,19 +85,15 @@ private:
         auto rid = required<std::uint64_t>(r, "rid");
         auto it = m_releases.find(rid);
         if (it == m_releases.end()) {
-            r.respond.reject("no update with id " + std::to_string(rid));
+            r.respond.reject(failure({"no update with id " + std::to_string(rid), updater::failure::stale}));
             return;
         }
         if (m_downloading) {
-            r.respond.reject("an update is already being downloaded");
+            r.respond.reject(failure({"an update is already being downloaded", updater::failure::busy}));
             return;
         }
         auto s = settings_for(r);
-        // Refused before the download starts, so that nothing is fetched or written.
-        if (auto ok = updater::replaceable(s.install_path); !ok) {
-            r.respond.reject(ok.err());
-            return;
-        }
+        // `apply` refuses a program file it may not replace before the download starts.
         m_downloading = true;
         app_handle* app = &r.app;
         responder respond = r.respond;  // answered later, on the main thread
@@ -110,7 +113,7 @@ private:
             app->post([this, respond, outcome]() mutable {
                 m_downloading = false;
                 if (outcome) respond.resolve("null");
-                else respond.reject(outcome.err());
+                else respond.reject(failure(outcome.failure()));
             });
         });
     }

@@ -103,15 +103,21 @@ settings from_context(const context& ctx) {
 }
 
 result<std::optional<release>> check(const settings& s) {
-    if (s.endpoints.empty()) return error{"Updater does not have any endpoints set."};
+    namespace f = failure;
+    if (s.endpoints.empty()) return error{"Updater does not have any endpoints set.", f::config};
     auto current = parse_semver(s.current_version);
-    if (!current) return error{"invalid current version " + s.current_version};
+    if (!current) return error{"invalid current version " + s.current_version, f::config};
     auto arch = platform_key().substr(platform_key().find('-') + 1);
+    // The next endpoint is asked after a failure; the last one's cause is the answer.
+    std::optional<error> failed;
     for (auto url : s.endpoints) {
         replace_all(url, "{{current_version}}", s.current_version);
         replace_all(url, "{{target}}", "linux");
         replace_all(url, "{{arch}}", arch);
-        if (url.rfind("https://", 0) != 0) continue;  // never over plain http
+        if (url.rfind("https://", 0) != 0) {  // never over plain http
+            failed = error{"the update address is not https: " + url, f::insecure};
+            continue;
+        }
         http::request req;
         req.url = url;
         req.timeout_ms = s.timeout_ms;
@@ -119,24 +125,48 @@ result<std::optional<release>> check(const settings& s) {
         req.max_bytes = 1u << 20;
         req.headers = {"Accept: application/json"};
         auto res = http::perform(req);
-        if (!res) continue;
-        if (res.value().status == 204) return std::optional<release>{};
-        if (res.value().status < 200 || res.value().status >= 300) continue;
+        if (!res) {
+            failed = res.failure();
+            continue;
+        }
+        const auto status = res.value().status;
+        if (status == 204) return std::optional<release>{};
+        if (status < 200 || status >= 300) {
+            failed = error{"the update host answered with HTTP status " + std::to_string(status) + " (" + url + ")",
+                           f::http_status};
+            continue;
+        }
+        auto invalid = [&](const std::string& why) {
+            return error{"the answer is not a valid release JSON: " + why + " (" + url + ")", f::invalid_manifest};
+        };
         auto doc = json::parse(res.value().body.begin(), res.value().body.end(), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object() || !doc.contains("version") || !doc["version"].is_string() ||
-            !doc.contains("platforms") || !doc["platforms"].is_object()) {
+        if (doc.is_discarded() || !doc.is_object()) {
+            failed = invalid(doc.is_discarded() ? "not JSON" : "not a JSON object");
+            continue;
+        }
+        if (!doc.contains("version") || !doc["version"].is_string()) {
+            failed = invalid("no `version` text");
+            continue;
+        }
+        if (!doc.contains("platforms") || !doc["platforms"].is_object()) {
+            failed = invalid("no `platforms` object");
             continue;
         }
         auto version = parse_semver(doc["version"].get<std::string>());
-        if (!version) continue;
+        if (!version) {
+            failed = invalid("`" + doc["version"].get<std::string>() + "` is not a version");
+            continue;
+        }
         const auto& platforms = doc["platforms"];
         auto entry = platforms.find(std::string(platform_key()));
         if (entry == platforms.end()) {
             return error{"the platform `" + std::string(platform_key()) +
-                         "` was not found on the response `platforms` object"};
+                             "` was not found on the response `platforms` object",
+                         f::no_platform};
         }
         if (!entry->is_object() || !entry->contains("url") || !(*entry)["url"].is_string() ||
             !entry->contains("signature") || !(*entry)["signature"].is_string()) {
+            failed = invalid("the `" + std::string(platform_key()) + "` entry has no `url` and `signature` texts");
             continue;
         }
         if (compare(*version, *current) <= 0) return std::optional<release>{};
@@ -149,11 +179,13 @@ result<std::optional<release>> check(const settings& s) {
         rel.signature = (*entry)["signature"].get<std::string>();
         return std::optional<release>{std::move(rel)};
     }
-    return error{"Could not fetch a valid release JSON from the remote"};
+    return failed.value_or(error{"no update endpoint was asked", failure::config});
 }
 
 result<std::vector<std::uint8_t>> download(const settings& s, const std::string& url, const progress& p) {
-    if (url.rfind("https://", 0) != 0) return error{"the update package must be fetched over https: " + url};
+    if (url.rfind("https://", 0) != 0) {
+        return error{"the update package must be fetched over https: " + url, failure::insecure};
+    }
     http::request req;
     req.url = url;
     req.timeout_ms = 0;
@@ -166,9 +198,9 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
     };
     req.on_chunk = p.chunk;
     auto res = http::perform(req);
-    if (!res) return error{"Download request failed: " + res.err()};
+    if (!res) return error{"Download request failed: " + res.err(), res.kind()};
     if (res.value().status < 200 || res.value().status >= 300) {
-        return error{"Download request failed with status: " + std::to_string(res.value().status)};
+        return error{"Download request failed with status: " + std::to_string(res.value().status), failure::http_status};
     }
     if (!started && p.started) p.started(0);
     if (p.finished) p.finished();

@@ -1,5 +1,7 @@
 #include "updater/http.hpp"
 
+#include "shell/updater.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -82,13 +84,30 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// What kind of failure a transfer that got no answer was, for the page to word.
+const char* failure_kind(CURLcode rc) {
+    namespace f = updater::failure;
+    switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT: return f::timeout;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return f::unreachable;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE: return f::tls;
+        case CURLE_UNSUPPORTED_PROTOCOL: return f::insecure;
+        default: return f::network;
+    }
+}
+
 }  // namespace
 
 result<response> perform(const request& r) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return error{"cannot start an HTTP request"};
+    if (!curl) return error{"cannot start an HTTP request", updater::failure::network};
     response res;
     transfer t{&r, &res, curl.get(), false, true, false, std::nullopt};
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
@@ -117,8 +136,8 @@ result<response> perform(const request& r) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     CURLcode rc = curl_easy_perform(c);
-    if (t.too_large) return error{too_large_text(r, t.announced)};
-    if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + r.url + ")"};
+    if (t.too_large) return error{too_large_text(r, t.announced), updater::failure::too_large};
+    if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + r.url + ")", failure_kind(rc)};
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &res.status);
     return res;
 }

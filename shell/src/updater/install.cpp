@@ -10,12 +10,50 @@
 
 namespace shell::updater {
 
-result<void> replaceable(const std::filesystem::path& target) {
-    const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    auto refuse = [&](const std::filesystem::path& what, const std::string& why) {
-        return error{"updates of this installation come through the system's package manager: " + what.string() +
-                     " " + why};
+namespace fs = std::filesystem;
+
+std::optional<std::string> owning_package(const fs::path& target, const fs::path& package_db) {
+    const auto name = target.filename().string();
+    if (name.empty()) return std::nullopt;
+    std::error_code ec;
+    const auto real_target = fs::weakly_canonical(target, ec);
+    auto same_file = [&](const fs::path& listed) {
+        if (listed == target) return true;
+        std::error_code e;
+        const auto real = fs::weakly_canonical(listed, e);
+        return !e && real == real_target;
     };
+    // A list names each file once per line, as the package put it: "/usr/bin/quendal".
+    const auto needle = "/" + name + "\n";
+    fs::directory_iterator it(package_db / "info", ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const auto& list = it->path();
+        if (list.extension() != ".list") continue;
+        auto read = plugins::read_whole(list);
+        if (!read) continue;
+        auto& text = read.value();
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            const auto line_end = text.rfind('\n', at);
+            const auto start = line_end == std::string::npos ? 0 : line_end + 1;
+            if (!same_file(text.substr(start, at + needle.size() - 1 - start))) continue;
+            // "quendal:amd64.list" on a multi-arch system, "quendal.list" on others.
+            const auto package = list.stem().string();
+            return package.substr(0, package.find(':'));
+        }
+    }
+    return std::nullopt;
+}
+
+result<void> replaceable(const fs::path& target, const fs::path& package_db) {
+    const auto dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    auto refuse = [&](const fs::path& what, const std::string& why) {
+        return error{"updates of this installation come through the system's package manager: " + what.string() +
+                         " " + why,
+                     failure::system_managed};
+    };
+    // Root may write anywhere, yet a file of the package manager is its to replace.
+    if (auto package = owning_package(target, package_db)) return refuse(target, "belongs to the package " + *package);
     // With the effective ids, as the rename itself is judged; a read-only mount refuses root too.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return refuse(target, std::string("is not writable (") + std::strerror(errno) + ")");
@@ -32,7 +70,7 @@ result<void> replaceable(const std::filesystem::path& target) {
     return {};
 }
 
-result<void> install(std::span<const std::uint8_t> package, const std::filesystem::path& target) {
+result<void> install(std::span<const std::uint8_t> package, const fs::path& target) {
     if (package.empty()) return error{"the update package is empty"};
     std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
     // Same directory, then one rename: a crash leaves either the old or the new program.
@@ -40,11 +78,12 @@ result<void> install(std::span<const std::uint8_t> package, const std::filesyste
 }
 
 result<void> apply(const settings& s, const release& rel, const progress& p) {
-    if (auto r = replaceable(s.install_path); !r) return r;
+    if (auto r = replaceable(s.install_path, s.package_db); !r) return r;
     auto package = download(s, rel.url, p);
-    if (!package) return error{package.err()};
-    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return v;
-    return install(package.value(), s.install_path);
+    if (!package) return package.failure();
+    if (auto v = verify_signature(s.pubkey, rel.signature, package.value()); !v) return error{v.err(), failure::signature};
+    if (auto done = install(package.value(), s.install_path); !done) return error{done.err(), failure::install};
+    return {};
 }
 
 }  // namespace shell::updater

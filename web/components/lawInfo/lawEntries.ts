@@ -32,6 +32,15 @@ export function searchPage(laws: LawDict, page: number, limit: number): { entrie
   return { entries: firstByAbbr(all, limit, page * limit), more: all.length > (page + 1) * limit }
 }
 
+/**
+ * How many search results are known: the requests so far reach (page + 2) · limit results
+ * (the shown page and the next), so holding that many, more may follow.
+ */
+export function foundCount(laws: LawDict, page: number, limit: number): { count: number, atLeast: boolean } {
+  const count = Object.keys(laws).length
+  return { count, atLeast: count > 0 && count >= (page + 2) * limit }
+}
+
 export function groupKey(law: Pick<Law, 'abbr' | 'title'>): string {
   return (law.abbr !== '' ? law.abbr : law.title).charAt(0).toUpperCase()
 }

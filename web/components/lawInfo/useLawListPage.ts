@@ -90,6 +90,7 @@ export function useLawListPage(page: LawListPage) {
     entries,
     currentItem: computed(() => currentItem.value ?? -1),
     collections: computed(() => lawInfo.collections),
+    collectionsAnswered: computed(() => lawInfo.collectionsAnswered),
     currentCollection: computed(() => selection.currentCollectionFilter),
     filterCollection,
     toggleBookmark: (id: number) => lawInfo.toggleLawInfoBookmark(id),

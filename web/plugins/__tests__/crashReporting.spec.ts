@@ -5,6 +5,7 @@ import * as Sentry from '@sentry/vue'
 import { crashClientOptions, isQuietHttpError } from '../crashReportOptions'
 import { reportHandled, sendFeedback, setupCrashReporting } from '../crashReporting'
 import { traceLawDisplay, traceLawSearch } from '../crashSpans'
+import { Scrubber, scrubber } from '../crashScrub'
 
 type Item = [{ type: string }, Record<string, any>]
 const items: Item[] = []
@@ -56,6 +57,33 @@ describe('crash-report options', () => {
     [null, false],
   ])('HTTP error filter on %s gives %s', (error, quiet) => {
     expect(isQuietHttpError(error)).toBe(quiet)
+  })
+})
+
+describe('scrubbing one text', () => {
+  const machine = new Scrubber()
+  machine.learnPaths({ home: '/home/amsel', dirs: { appData: '/home/amsel/.local/share/q', resource: '/opt/q' } })
+  machine.rememberTyped('Kiebitz Regenpfeifer')
+  it.each([
+    ['/home/amsel/.local/share/q/settings.json broken', '<appData>/settings.json broken'],
+    ['file:///home/amsel/notes', 'file://~/notes'],
+    ['/opt/q/resources/default.sqlite', '<resource>/resources/default.sqlite'],
+    // Another user's home, root's and a Windows profile: the usual places of a login.
+    ['/home/drossel/a and /root/b and C:\\Users\\Fink\\c', '~/a and ~/b and ~\\c'],
+    ['user amsel logged in; amselweg stays', 'user <login> logged in; amselweg stays'],
+    ['quendal://localhost/lawScope/search?q=Kiebitz&page=2#top', 'quendal://localhost/lawScope/search?q=…&page=…#top'],
+    ['lunr: unrecognised field Regenpfeifer', 'lunr: unrecognised field <Eingabe>'],
+    ['Kiebitz Regenpfeifer', '<Eingabe>'],
+    // Short words of a typed text are not told apart from the page's own.
+    ['Die Frist', 'Die Frist'],
+  ])('%s', (text, clean) => {
+    expect(machine.text(text)).toBe(clean)
+  })
+
+  it('scrubs nested records and keys in place, and leaves binary data whole', () => {
+    const bytes = new Uint8Array([1, 2])
+    const event = { a: [{ '/home/amsel/x': 'Kiebitz' }], b: bytes }
+    expect(machine.deep(event)).toEqual({ a: [{ '~/x': '<Eingabe>' }], b: bytes })
   })
 })
 
@@ -126,9 +154,39 @@ describe('setupCrashReporting', () => {
       expect.objectContaining({
         name: 'Law Section search',
         op: 'law.search',
-        data: expect.objectContaining({ 'law.id': '7', 'search.query': 'Frist', 'search.duration_ms': expect.any(Number) }),
+        data: expect.objectContaining({ 'law.id': '7', 'search.query_length': 5, 'search.duration_ms': expect.any(Number) }),
       }),
     ]))
+    // The typed text itself stays on the machine.
+    expect(JSON.stringify(events('transaction'))).not.toContain('Frist')
+  })
+
+  it('keeps the home, the login, query values and typed texts out of errors, breadcrumbs and traces, not out of feedback', async () => {
+    scrubber.learnPaths({ home: '/tmp/Wacholderhain', dirs: { appData: '/srv/wacholder/data/de.tarnwald.kelvo.quendal' } })
+    const field = document.createElement('input')
+    document.body.append(field)
+    field.value = 'Ebereschen'
+    field.dispatchEvent(new Event('input', { bubbles: true }))
+    console.warn('store file /tmp/Wacholderhain/data/settings.json is not a JSON object')
+    console.warn('cannot read /srv/wacholder/data/de.tarnwald.kelvo.quendal/hotkeys.json; /home/holler/x and /Users/holler/y')
+    Sentry.addBreadcrumb({ category: 'navigation', data: { from: '/', to: '/lawScope/search?q=Ebereschen&page=2' } })
+    expect(await sendFeedback({ name: 'Ebereschen', email: 'e@example.invalid', message: 'Ebereschen unter /tmp/Wacholderhain' })).toBe(true)
+    reportHandled(new Error('no index for Ebereschen at /tmp/Wacholderhain/data'))
+    Sentry.getActiveSpan()?.end()
+    await settle()
+    const [error] = events('event')
+    expect(error.breadcrumbs.map((b: { message?: string }) => b.message).filter(Boolean)).toEqual(expect.arrayContaining([
+      'store file ~/data/settings.json is not a JSON object',
+      'cannot read <appData>/hotkeys.json; ~/x and ~/y',
+    ]))
+    expect(error.breadcrumbs).toEqual(expect.arrayContaining([expect.objectContaining({ data: { from: '/', to: '/lawScope/search?q=…&page=…' } })]))
+    expect(error.exception.values[0].value).toBe('no index for <Eingabe> at ~/data')
+    const [feedback] = events('feedback')
+    expect(feedback.contexts.feedback).toMatchObject({ name: 'Ebereschen', message: 'Ebereschen unter /tmp/Wacholderhain' })
+    const leaks = (body: unknown) => ['Wacholderhain', 'wacholder', 'holler', 'Ebereschen'].filter((word) => JSON.stringify(body).includes(word))
+    expect(leaks(error)).toEqual([])
+    expect(leaks({ ...feedback, contexts: { ...feedback.contexts, feedback: {} } })).toEqual([])
+    field.remove()
   })
 
   it('sends feedback with name, e-mail and message', async () => {

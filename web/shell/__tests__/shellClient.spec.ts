@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { FakeTransport } from '../../test/fakeTransport'
 import { Store } from '../store'
-import { check, type DownloadEvent } from '../updater'
+import { check, UpdateError, type DownloadEvent } from '../updater'
 import { listen } from '../event'
 import { openExternalLink } from '../../utils/externalLinks'
 
@@ -48,6 +48,17 @@ describe('updater client', () => {
     await update!.downloadAndInstall((e) => events.push(e))
     expect(events.map((e) => e.event)).toEqual(['Started', 'Progress', 'Finished'])
     expect(fake.callsOf('plugin:updater|download_and_install')).toEqual([{ rid: 7 }])
+  })
+
+  it.each([
+    [{ kind: 'http-status', message: 'HTTP status 404' }, 'http-status', 'HTTP status 404'],
+    [{ kind: '', message: 'other' }, 'unknown', 'other'],
+    ['a bare text', 'unknown', 'a bare text'],
+  ])('rejects %j as an UpdateError of kind %s', async (rejection, kind, message) => {
+    new FakeTransport({ 'plugin:updater|check': () => Promise.reject(rejection) }).install()
+    const failure = await check().catch((e: unknown) => e)
+    expect(failure).toBeInstanceOf(UpdateError)
+    expect(failure).toMatchObject({ kind, message })
   })
 })
 

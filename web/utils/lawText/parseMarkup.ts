@@ -37,25 +37,36 @@ function isNumberIdx(child: AnyNode): boolean {
     && DomUtils.isText(child.children[0]) && /^\d+$/.test(child.children[0].data)
 }
 
-function sentenceText(element: Element): string {
+const isLineBreak = (node: AnyNode) => DomUtils.isTag(node) && node.name.toLowerCase() === 'br'
+
+/**
+ * The text of the text nodes below an element, with "\n" where the markup breaks the line; source
+ * line ends count as blanks, so that a "\n" stands only where a break is written.
+ */
+function textWithBreaks(element: Element, skip: (node: AnyNode) => boolean = () => false): string {
   const parts: string[] = []
   const walk = (child: AnyNode) => {
     if (DomUtils.isText(child))
-      parts.push(child.data)
-    else if (DomUtils.hasChildren(child) && !DomUtils.isComment(child) && !isNumberIdx(child))
+      parts.push(lineEndsAsBlanks(child.data))
+    else if (isLineBreak(child))
+      parts.push('\n')
+    else if (DomUtils.hasChildren(child) && !DomUtils.isComment(child) && !skip(child))
       child.children.forEach(walk)
   }
   element.children.forEach(walk)
-  return parts.join('').trim()
+  return parts.join('')
+}
+
+const lineEndsAsBlanks = (text: string) => text.replace(/[\r\n]/g, ' ')
+
+function sentenceText(element: Element): string {
+  // Blanks are trimmed, a written line break is not.
+  return textWithBreaks(element, isNumberIdx).replace(/^[^\S\n]+|[^\S\n]+$/g, '')
 }
 
 function sentenceNumber(element: Element): string {
   const first = element.children[0]
   return first !== undefined && DomUtils.isTag(first) && first.name === 'idx' ? DomUtils.textContent(first) : ''
-}
-
-function elementText(element: Element): string {
-  return DomUtils.textContent(element)
 }
 
 const listItems = new Set(['li', 'dt', 'dd'])
@@ -91,9 +102,9 @@ function parseElement(doc: Document, element: Element): SectionNodeItem {
     case 's':
       return node(T.Sentence, sentenceText(element), sentenceNumber(element))
     case 'sp':
-      return node(T.SentencePart, elementText(element))
+      return node(T.SentencePart, textWithBreaks(element))
     case 'pn':
-      return node(T.ParagraphNumber, elementText(element))
+      return node(T.ParagraphNumber, textWithBreaks(element))
     case 'table':
       return parseTableElement(doc, element)
     default:
@@ -104,7 +115,7 @@ function parseElement(doc: Document, element: Element): SectionNodeItem {
 /** The display node of one parsed node, with its children. */
 export function parseTreeItem(doc: Document, item: AnyNode): SectionNodeItem {
   if (DomUtils.isText(item))
-    return node(T.SentencePart, decodeHTML(stripTagsStrict(item.data)))
+    return node(T.SentencePart, lineEndsAsBlanks(decodeHTML(stripTagsStrict(item.data))))
   if (DomUtils.isTag(item))
     return parseElement(doc, item)
   console.log('Something fishy is happening', item)

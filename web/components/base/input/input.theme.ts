@@ -1,17 +1,23 @@
 import { tv, type VariantProps } from 'tailwind-variants'
 
+/** How a field that failed its check looks (`aria-invalid`); other fields, such as a text area, use it too. */
+export const invalidField = 'aria-invalid:border-2 aria-invalid:border-destructive-700 dark:aria-invalid:border-destructive-300'
+
 export const inputTheme = tv({
   slots: {
     wrapper: 'relative w-full',
-    field:
+    field: [
       'w-full rounded-xs focus:outline-none focus:ring-2 focus:ring-destructive-500 focus:ring-offset-1 dark:focus:ring-primary-100',
+      invalidField,
+    ],
     icon: 'pointer-events-none absolute top-1/2 right-1 -translate-y-1/2',
   },
   variants: {
+    // A field's edge stands out 3:1 from what is around it, whatever its background blends into.
     variant: {
-      solid: '',
-      filled: '',
-      outline: { field: 'border border-gray-300 dark:border-gray-500' },
+      solid: { field: 'border border-gray-500 dark:border-gray-400' },
+      filled: { field: 'border border-gray-500 dark:border-gray-400' },
+      outline: { field: 'border border-gray-500 dark:border-gray-400' },
       ghost: { field: 'bg-transparent' },
     },
     color: { neutral: '', primary: '', accent: '' },

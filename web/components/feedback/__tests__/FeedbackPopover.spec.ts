@@ -47,6 +47,7 @@ describe('feedback popover', () => {
   // Each failed check shows its text under the field, tied to it, and takes the focus there.
   it.each([
     ['an empty description', { email: 'ada@example.invalid', message: '' }, () => description(), 'feedback-message-error', /Bitte beschreiben Sie den Fehler/],
+    ['a description of blanks only', { message: '  \n\t ' }, () => description(), 'feedback-message-error', /Bitte beschreiben Sie den Fehler/],
     ['a malformed e-mail', { email: 'ada@', message: 'Fehler' }, () => field('Ihre Mail Adresse'), 'feedback-email-error', /Mail-Adresse ist ungültig/],
   ])('sends nothing with %s and tells why at the field', async (_, values, marked, errorId, text) => {
     await fill(values)
@@ -59,6 +60,18 @@ describe('feedback popover', () => {
     expect(input.getAttribute('aria-describedby')).toBe(errorId)
     expect(document.activeElement).toBe(input)
     expect(wrapper.findAll('[aria-invalid]')).toHaveLength(1)
+    expect(wrapper.get('#feedback-sent').text()).toBe('')
+  })
+
+  // Every field at fault looks alike, the text area as the single-line fields.
+  it('styles every invalid field alike', async () => {
+    await fill({ email: 'ada@', message: ' ' })
+    await submit()
+    await flushPromises()
+    const marks = (element: Element) => [...element.classList].filter((c) => c.startsWith('aria-invalid:')).sort()
+    const [email, text] = [field('Ihre Mail Adresse').element, description().element]
+    expect(marks(email).length).toBeGreaterThan(0)
+    expect(marks(text)).toEqual(marks(email))
   })
 
   it('takes a message away once its field is right', async () => {
@@ -94,6 +107,13 @@ describe('feedback popover', () => {
     expect(sendFeedback).toHaveBeenCalledExactlyOnceWith(report)
     expect(document.getElementById('feedback-popover-panel')).not.toBeNull()
     expect(wrapper.get('[role="alert"]').text()).toBe('')
+    // Confirmed in a polite live region; the confirmation goes once the text changes.
+    const confirmation = wrapper.get('#feedback-sent')
+    expect(confirmation.attributes('role')).toBe('status')
+    expect(confirmation.text()).toBe('Vielen Dank! Ihre Nachricht wurde gesendet.')
+    await fill({ message: 'Noch etwas' })
+    await flushPromises()
+    expect(confirmation.text()).toBe('')
   })
 
   it('keeps the texts when the panel is closed and opened again', async () => {

@@ -19,14 +19,26 @@ afterEach(() => {
 
 async function openDialog() {
   wrapper = await mountCard(LandingReset)
-  buttonByText('Zurücksetzen', wrapper.element.parentElement!).click()
+  const opener = buttonByText('Zurücksetzen', wrapper.element.parentElement!)
+  opener.focus()
+  opener.click()
   await settle()
   expect(dialog()).not.toBeNull()
+  return opener
 }
 
 const key = (init: KeyboardEventInit) => new KeyboardEvent('keydown', { bubbles: true, ...init })
 
 describe('reset card', () => {
+  // The reset deletes history and bookmarks only: the card must not promise more.
+  it('says what the reset deletes and what it keeps', async () => {
+    wrapper = await mountCard(LandingReset)
+    const text = wrapper.text()
+    expect(text).toContain('Lesezeichen und Historie beim nächsten Start gelöscht')
+    expect(text).toContain('Einstellungen und Tastenkürzel bleiben erhalten')
+    expect(text).not.toContain('alle gespeicherten Einstellungen')
+  })
+
   it('opens the confirmation with the focus on "Abbrechen"', async () => {
     await openDialog()
     expect(document.activeElement?.textContent?.trim()).toBe('Abbrechen')
@@ -41,11 +53,12 @@ describe('reset card', () => {
     ['Ctrl+Escape', () => useHotkeyStore().dispatch(key({ key: 'Escape', ctrlKey: true }))],
     ['Cmd+Escape', () => useHotkeyStore().dispatch(key({ key: 'Escape', metaKey: true }))],
     ['Abbrechen', () => buttonByText('Abbrechen', dialog()!).click()],
-  ])('closes on %s', async (_, close) => {
-    await openDialog()
+  ])('closes on %s and gives the focus back to its button', async (_, close) => {
+    const opener = await openDialog()
     close()
     await settle()
     expect(dialog()).toBeNull()
+    expect(document.activeElement).toBe(opener)
     expect(fake.callsOf('reset')).toHaveLength(0)
   })
 
@@ -54,11 +67,12 @@ describe('reset card', () => {
     ['failed', () => { throw new Error('database is locked') }],
   ])('confirming calls reset with no arguments and closes the dialog (%s)', async (_, answer) => {
     fake.handlers.reset = answer
-    await openDialog()
+    const opener = await openDialog()
     buttonByText('Zurücksetzen und stoppen', dialog()!).click()
     await settle()
     expect(fake.callsOf('reset')).toEqual([{}])
     expect(dialog()).toBeNull()
+    expect(document.activeElement).toBe(opener)
   })
 
   it('holds HideResetModal only while mounted', async () => {

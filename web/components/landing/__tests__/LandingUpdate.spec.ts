@@ -29,7 +29,8 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
-const status = () => wrapper!.text().match(/Status: (Update verfügbar|kein Update)/)?.[1]
+const status = () => wrapper!.text().match(/Status: (Update verfügbar|kein Update|Suche läuft …|Suche fehlgeschlagen)/)?.[1]
+const failing = (kind: string, message: string) => () => { throw { kind, message } }
 
 describe('update card', () => {
   // First in the file: the check begun on the splash page is there once per run.
@@ -73,23 +74,38 @@ describe('update card', () => {
     expect(fake.callsOf('plugin:updater|check')).toHaveLength(2)
   })
 
-  it('reports a failed check and shows "kein Update"', async () => {
-    fake.handlers['plugin:updater|check'] = () => { throw new Error('Could not fetch a valid release JSON from the remote') }
+  // A failed check is no "no update": the card says why, and its button tries again.
+  it.each([
+    ['invalid-manifest', 'the answer is not a valid release JSON: not JSON', 'keine gültige Versionsbeschreibung'],
+    ['http-status', 'the update host answered with HTTP status 404', 'mit einem Fehler beantwortet'],
+    ['timeout', 'Timeout was reached', 'nicht rechtzeitig geantwortet'],
+    ['unknown', 'the native bridge is gone', 'Unbekannter Fehler'],
+  ])('reports a check that failed with %s and says why', async (kind, message, reason) => {
+    fake.handlers['plugin:updater|check'] = failing(kind, message)
     wrapper = await mountCard(LandingUpdate)
-    expect(status()).toBe('kein Update')
+    expect(status()).toBe('Suche fehlgeschlagen')
+    const shown = wrapper.find('#update-check-failure').text()
+    expect(shown).toContain(reason)
+    expect(shown).toContain(`(Technische Angabe: ${message})`)
+    expect(shown).toContain('erneut versuchen')
     expect(dialog()).toBeNull()
     expect(reportHandled).toHaveBeenCalledOnce()
     expect(console.error).toHaveBeenCalled()
+    fake.handlers['plugin:updater|check'] = () => null
+    buttonByText('Suche nach Update', wrapper.element.parentElement!).click()
+    await settle()
+    expect(status()).toBe('kein Update')
+    expect(wrapper.find('#update-check-failure').exists()).toBe(false)
   })
 
-  it('stops waiting for a check that never answers', async () => {
+  it('stops waiting for a check that never answers and says that it still runs', async () => {
     vi.useFakeTimers()
     fake.handlers['plugin:updater|check'] = () => new Promise(() => {})
     const mounting = mountCard(LandingUpdate)
     await vi.advanceTimersByTimeAsync(SETUP_WAIT_MS + 10)
     vi.useRealTimers()
     wrapper = await mounting
-    expect(status()).toBe('kein Update')
+    expect(status()).toBe('Suche läuft …')
   })
 })
 
@@ -132,10 +148,13 @@ describe('doUpdate', () => {
     await settle()
     expect(document.querySelector('[role="progressbar"]')).toBeNull()
     const update = buttonByText('Update', dialog()!)
-    expect(update.disabled).toBe(true)
+    // Marked, not disabled, so that the focus stays on it in the dialog.
+    expect(update.getAttribute('aria-disabled')).toBe('true')
+    update.focus()
     update.click()
     await settle()
     expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(1)
+    expect(document.activeElement).toBe(update)
     buttonByText('Abbrechen', dialog()!).click()
     await settle()
     expect(dialog()).toBeNull()
@@ -143,13 +162,14 @@ describe('doUpdate', () => {
 
   // A failure after the bar reached 100 % must not look like a finished update.
   it.each([
-    ['the signature check', 'signature verification failed', true],
-    ['the download', 'Download request failed with status: 404', false],
-    ['the fresh check', 'Could not fetch a valid release JSON from the remote', false],
-  ])('shows in the dialog that the update failed in %s, with the reason', async (step, reason, afterDownload) => {
+    ['the signature check', 'signature', 'signature verification failed', 'Signatur des Update-Pakets ist ungültig', true],
+    ['the download', 'http-status', 'Download request failed with status: 404', 'mit einem Fehler beantwortet', false],
+    ['the fresh check', 'unreachable', "Couldn't connect to server", 'nicht erreichbar', false],
+    ['the install', 'install', 'cannot write /opt/q/quendal: No space left on device', 'Speicherplatz oder Zugriffsrechte', true],
+  ])('shows in the dialog that the update failed in %s, with the reason', async (step, kind, message, reason, afterDownload) => {
     wrapper = await mountCard(LandingUpdate)
-    if (step === 'the fresh check') fake.handlers['plugin:updater|check'] = () => { throw new Error(reason) }
-    else fake.handlers['plugin:updater|download_and_install'] = () => new Promise((_, reject) => { failInstall = () => reject(new Error(reason)) })
+    if (step === 'the fresh check') fake.handlers['plugin:updater|check'] = failing(kind, message)
+    else fake.handlers['plugin:updater|download_and_install'] = () => new Promise((_, reject) => { failInstall = () => reject({ kind, message }) })
     buttonByText('Update', dialog()!).click()
     await settle()
     if (afterDownload) {
@@ -162,13 +182,25 @@ describe('doUpdate', () => {
     failInstall?.()
     await settle()
     const alert = dialog()!.querySelector('[role="alert"]')
-    expect(alert?.textContent?.trim()).toBe(`Das Update ist fehlgeschlagen: ${reason}`)
+    const text = alert?.textContent?.replace(/\s+/g, ' ').trim()
+    expect(text).toMatch(/^Das Update ist fehlgeschlagen: /)
+    expect(text).toContain(reason)
+    expect(text).toContain(`(Technische Angabe: ${message})`)
     expect(document.activeElement).toBe(alert)
     expect(document.querySelector('[role="progressbar"]')).toBeNull()
     expect(fake.callsOf('plugin:process|restart')).toHaveLength(0)
     expect(reportHandled).toHaveBeenCalled()
     // The user may try again.
-    expect(buttonByText('Update', dialog()!).disabled).toBe(false)
+    expect(buttonByText('Update', dialog()!).getAttribute('aria-disabled')).toBeNull()
+
+    // Opened again, the dialog starts clean.
+    buttonByText('Abbrechen', dialog()!).click()
+    await settle()
+    fake.handlers['plugin:updater|check'] = () => release
+    buttonByText('Suche nach Update', wrapper.element.parentElement!).click()
+    await settle()
+    expect(dialog()!.querySelector('[role="alert"]')).toBeNull()
+    expect(dialog()!.textContent).toContain('Neue Version ist: 0.3.0')
   })
 
   it('says that the system\'s package manager updates a program the user cannot replace, and downloads nothing', async () => {
@@ -182,12 +214,18 @@ describe('doUpdate', () => {
     expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(0)
   })
 
-  it('does nothing when the fresh check finds no update', async () => {
+  it('says that no update is available any more when the fresh check finds none, and keeps the focus in the dialog', async () => {
     wrapper = await mountCard(LandingUpdate)
     fake.handlers['plugin:updater|check'] = () => null
-    buttonByText('Update', dialog()!).click()
+    const update = buttonByText('Update', dialog()!)
+    update.focus()
+    update.click()
     await settle()
     expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(0)
-    expect(dialog()).not.toBeNull()
+    expect(dialog()!.textContent).toContain('Es ist kein Update mehr verfügbar')
+    expect(dialog()!.textContent).not.toContain('Neue Version ist')
+    expect(document.activeElement?.id).toBe('update-gone')
+    expect(dialog()!.contains(document.activeElement)).toBe(true)
+    expect(status()).toBe('kein Update')
   })
 })

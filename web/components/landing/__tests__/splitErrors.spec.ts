@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { splitErrors } from '../data/splitErrors'
+import { shownErrors, splitErrors } from '../data/splitErrors'
 
 describe('splitErrors', () => {
   it.each([
@@ -13,7 +13,18 @@ describe('splitErrors', () => {
       ['Failed to copy database: /opt/q/resources/default.sqlite', ' Check ~/.local/share/q.v2'],
     ],
     ['a line break after a full stop ends a sentence too', 'Step 1 failed.\nStep 2 failed', ['Step 1 failed', '\nStep 2 failed']],
+    [
+      'a quoted path stays whole even where a full stop and a blank stand in it',
+      'Failed to prepare database: "/home/a/My Docs. 2/q \\"x\\". y/quendal.sqlite": locked. Close it.',
+      ['Failed to prepare database: "/home/a/My Docs. 2/q \\"x\\". y/quendal.sqlite": locked', ' Close it', ''],
+    ],
+    ['quotes that do not pair leave the plain cut', 'near "x: syntax error. Again', ['near "x: syntax error', ' Again']],
   ])('%s', (_, text, pieces) => {
     expect(splitErrors(text)).toEqual(pieces)
+  })
+
+  it('shows no blank item for a closing full stop', () => {
+    expect(shownErrors(splitErrors('A failed. Do this.'))).toEqual(['A failed', ' Do this'])
+    expect(shownErrors(splitErrors(''))).toEqual([])
   })
 })

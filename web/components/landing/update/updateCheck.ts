@@ -1,20 +1,24 @@
-import { check, type Update } from '@/shell/updater'
+import { check, UpdateError, type Update, type UpdateFailureKind } from '@/shell/updater'
 import { reportHandled } from '@/plugins/crashReporting'
 import { headStart } from '@/utils/headStart'
+import { updateCheckTimeoutMs } from '@/utils/buildSettings'
 
 /** The native check gives up after this long, so no request hangs for the rest of the run. */
-export const CHECK_TIMEOUT_MS = 15_000
+export const CHECK_TIMEOUT_MS = updateCheckTimeoutMs
 /** The start page waits this long for the first check; a slower answer still arrives later. */
 export const SETUP_WAIT_MS = 3_000
 
-/** Asks for an update; a failed check is logged, reported and counts as none. */
-export async function checkForUpdate(): Promise<Update | null> {
+/** What a check found: an update, none, or why it could not tell. */
+export type CheckOutcome = { update: Update | null; failure: UpdateError | null }
+
+/** Asks for an update; a failed check is logged and reported, and says why. */
+export async function checkForUpdate(): Promise<CheckOutcome> {
   try {
-    return await check({ timeout: CHECK_TIMEOUT_MS })
+    return { update: await check({ timeout: CHECK_TIMEOUT_MS }), failure: null }
   } catch (error) {
     console.error(error)
     reportHandled(error)
-    return null
+    return { update: null, failure: asUpdateError(error) }
   }
 }
 
@@ -32,9 +36,33 @@ export function waitAtMost(work: Promise<unknown>, ms: number): Promise<void> {
   })
 }
 
-/** The reason of a failed update as the dialog shows it: the native text, or the error's message. */
-export function failureText(error: unknown): string {
-  if (error instanceof Error) return error.message
-  if (typeof error === 'string' && error !== '') return error
-  return 'unbekannter Fehler'
+export function asUpdateError(error: unknown): UpdateError {
+  if (error instanceof UpdateError) return error
+  if (error instanceof Error) return new UpdateError('unknown', error.message)
+  return new UpdateError('unknown', typeof error === 'string' && error !== '' ? error : 'unbekannter Fehler')
+}
+
+const REASONS: Record<UpdateFailureKind, string> = {
+  config: 'Die Update-Einstellungen dieser Version sind unvollständig.',
+  insecure: 'Die Update-Adresse ist nicht sicher (kein https).',
+  unreachable: 'Der Update-Server ist nicht erreichbar. Bitte prüfen Sie die Internetverbindung.',
+  tls: 'Das Zertifikat des Update-Servers konnte nicht bestätigt werden.',
+  timeout: 'Der Update-Server hat nicht rechtzeitig geantwortet.',
+  network: 'Die Verbindung zum Update-Server ist abgebrochen.',
+  'http-status': 'Der Update-Server hat die Anfrage mit einem Fehler beantwortet.',
+  'invalid-manifest': 'Die Antwort des Update-Servers ist keine gültige Versionsbeschreibung.',
+  'no-platform': 'Für dieses System wird kein Update angeboten.',
+  'too-large': 'Das Update-Paket ist größer als erlaubt.',
+  signature: 'Die Signatur des Update-Pakets ist ungültig. Das Update wurde nicht installiert.',
+  install: 'Das Update konnte nicht gespeichert werden (Speicherplatz oder Zugriffsrechte).',
+  'system-managed': 'Diese Installation wird über die Paketverwaltung des Systems aktualisiert.',
+  busy: 'Es wird bereits ein Update geladen.',
+  stale: 'Dieses Update wird nicht mehr angeboten. Bitte suchen Sie erneut nach Updates.',
+  unknown: 'Unbekannter Fehler.',
+}
+
+/** The reason of a failure in German, and the native side's technical text to go beside it. */
+export function failureReason(error: unknown): { reason: string; detail: string } {
+  const failure = asUpdateError(error)
+  return { reason: REASONS[failure.kind] ?? REASONS.unknown, detail: failure.message }
 }

@@ -44,6 +44,11 @@ describe('table block', () => {
     wrapper.unmount()
   })
 
+  it('draws a line break inside a sentence as a break', () => {
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent('<mp><s><noindex>394 - 410;<BR/>bzgl. der</noindex></s></mp>') } })
+    expect(wrapper.html()).toMatch(/410;\s*<br>\s*bzgl\./)
+  })
+
   it('draws a nested table inside its cell and line breaks as breaks', () => {
     const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(shapes[0][1] + shapes[2][1] + shapes[3][1]) } })
     const nested = wrapper.find('td table')

@@ -3,16 +3,14 @@
 const FRAMES = 60
 
 /**
- * Brings a subdivision's list entry into view and focuses it as soon as the text list shows it;
- * an entry that does not appear within about a second is left alone.
+ * Focuses a subdivision's list entry as soon as the text list shows it; an entry that does not
+ * appear within about a second is left alone. The list's jump brings the entry into view and
+ * holds it there; focusing does not scroll, so that it does not move the page away from that.
  */
 export function focusSubdivision(id: number, frames = FRAMES): void {
   const element = document.getElementById(String(id))
-  if (element) {
-    element.scrollIntoView()
-    element.focus()
-  }
-  else if (frames > 0) {
+  if (element)
+    element.focus({ preventScroll: true })
+  else if (frames > 0)
     requestAnimationFrame(() => focusSubdivision(id, frames - 1))
-  }
 }

@@ -1,6 +1,7 @@
 import { Fragment, h, type FunctionalComponent, type VNodeChild } from 'vue'
 import { SectionElementType as T, type SectionNodeItem, type Table } from '@/utils/lawText'
 import LawTextTable from './LawTextTable.vue'
+import { withBreaks } from './lineBreaks'
 
 // A functional component: a long law has tens of thousands of nodes, and
 // without an instance per node the text renders several times faster.
@@ -28,12 +29,12 @@ function render(item: SectionNodeItem): VNodeChild {
     case T.Node: return h('div', children(item))
     case T.Other: return h(Fragment, children(item))
     case T.Paragraph: return h('div', { class: 'py-1' }, children(item))
-    case T.ParagraphNumber: return text === '' ? null : h('span', { class: 'mr-1 inline-block font-semibold' }, `${text} `)
+    case T.ParagraphNumber: return text === '' ? null : h('span', { class: 'mr-1 inline-block font-semibold' }, withBreaks(`${text} `))
     case T.Sentence: return h(Fragment, [
       item.metadata === '' ? null : h('sup', { class: 'text-xs' }, item.metadata),
-      h('span', `${text} `),
+      h('span', withBreaks(`${text} `)),
     ])
-    case T.SentencePart: return h('span', `${text} `)
+    case T.SentencePart: return h('span', withBreaks(`${text} `))
     case T.List: return h('ol', { class: 'list-decimal pl-6' }, children(item))
     case T.ListItem: return h('li', textOr(item))
     // A term stands at the start of its description's first line.

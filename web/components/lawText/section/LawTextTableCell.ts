@@ -1,11 +1,10 @@
 import { Fragment, h, type FunctionalComponent, type VNodeChild } from 'vue'
 import type { CellPart, TableEntry } from '@/utils/lawText'
 import LawTextTable from './LawTextTable.vue'
+import { broken } from './lineBreaks'
 
 // Functional, like the section renderer: large tables hold thousands of cells.
 
-/** A text with its line breaks ("\n") drawn as such. */
-const broken = (text: string): VNodeChild[] => text.split('\n').flatMap((line, i) => (i === 0 ? [line] : [h('br'), line]))
 
 const lines = (paragraphs: string[]): VNodeChild[] => paragraphs.flatMap(p => [...broken(`${p} `), h('br')])
 

@@ -29,6 +29,9 @@ describe('parseContent', () => {
       '<DL><DT>1.</DT><DD><LA><B>Formel</B><BR/>a = b</LA></DD></DL><ol><li>x<br/><b>y</b></li></ol><mp><B>z</B></mp>',
       'Node[DefinitionList[DefinitionTerm[\'1.\'], DefinitionDescription[Other[Bold[\'Formel\'], LineBreak[], \'a = b\']]], '
       + 'List[ListItem[\'x\', LineBreak[], Bold[\'y\']]], Paragraph[Other[\'z\']]]'],
+    ['line breaks inside sentences, sentence parts and numbers are kept; source line ends are blanks',
+      '<mp><pn>(1)<BR/></pn><s><idx>1</idx><noindex><kommentar>410;<BR/>bzgl.</kommentar></noindex><BR/></s><sp>a<br/>b\nc</sp>x\ny</mp>',
+      'Node[Paragraph[PN\'(1)\n\', S\'410;\nbzgl.\n\'#1, \'a\nb c\', \'x y\']]'],
     ['P gives no block', '<P>a<SP>b</SP></P>', 'Node[Other[\'a\', \'b\']]'],
     ['escaped entity in a bare text node is decoded twice',
       '<mp>a &amp;lt;b&amp;gt; c</mp>', 'Node[Paragraph[\'a <b> c\']]'],
