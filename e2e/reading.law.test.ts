@@ -1,7 +1,10 @@
-import { readFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import Database from 'better-sqlite3'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, startApp } from './support/app'
+import { type App, buildDir, startApp } from './support/app'
 import { activeId, axeViolations, chooseListMode, clickText, followTocEntry, goTo, sleep, tocText, waitForStart } from './support/reading'
 import { heading, isTocLeaf, lawByAbbr, parentChain, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
 
@@ -214,3 +217,43 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
     await app.waitFor(`document.activeElement?.id === '${before}'`)
   })
 })
+
+// A program whose database holds one law's index in the older form (cut by lunr-languages' own
+// pipeline) and one law's index that does not parse: a copy of the program beside such a copy
+// of its database.
+describe.skipIf(!gkg)('a law whose index does not load', () => {
+  let app: App
+  let dir = ''
+  const [older, broken] = laws.filter((l) => !['GG', gkg?.abbr].includes(l.abbr))
+  const unavailable = 'Die Suche ist für dieses Gesetz nicht verfügbar: sein Suchindex konnte nicht geladen werden.'
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-index-'))
+    mkdirSync(join(dir, 'resources'))
+    copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
+    copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
+    const db = new Database(join(dir, 'resources', 'default.sqlite'))
+    db.prepare(`UPDATE SubdivisionSearchIndex SET json_data = json_set(json_data, '$.pipeline', json('["trimmer-de","stemmer-de"]')) WHERE law = ?`).run(older.id)
+    db.prepare('UPDATE SubdivisionSearchIndex SET json_data = substr(json_data, 1, 100) WHERE law = ?').run(broken.id)
+    db.close()
+    app = await startApp({ binary: join(dir, 'quendal') })
+    await waitForStart(app)
+  })
+  afterAll(async () => {
+    await app?.quit()
+    if (dir) rmSync(dir, { recursive: true, force: true })
+  })
+
+  it.each([['older form', () => older], ['broken', () => broken]])('stays readable, its search field saying search is unavailable (%s)', async (_, law) => {
+    await openLaw(app, law())
+    const first = law().subdivisions[0]
+    expect(await app.execute(`return document.getElementById('${first.id}').querySelector('h4').textContent`)).toBe(heading(first))
+    const field = '#SecondaryNavSearch input'
+    await app.waitFor(`document.querySelector('${field}').placeholder === ${JSON.stringify(unavailable)}`)
+    await app.click(await app.find(field))
+    await app.type(await app.find(field), 'Frist')
+    await app.waitFor(`document.querySelector('#SearchResults [aria-live]')?.textContent.trim() === ${JSON.stringify(unavailable)}`)
+    expect(await app.execute(`return document.querySelector('${field}').getAttribute('aria-describedby')`)).toBe('SecondaryNavSearchUnavailable')
+    await app.screenshot('reading-search-unavailable')
+  })
+})
+

@@ -123,15 +123,18 @@ try {
     if (mode.virtual) results[`first paint, ${name}, anchor ${anchor.abbr}${of} (ms)`] = median(anchorRuns).toFixed(1)
   }
   // Whether loading the search index holds up the page: the longest frame gap after opening,
-  // median of RUNS fresh openings with the virtual scroller.
+  // median of RUNS fresh openings with the virtual scroller, beside the anchor's (whose text
+  // draws no large table, so its gaps are the index's and the reader's own).
   await chooseListMode(app, { virtual: true, limit: '50' })
-  const gaps: number[] = []
-  for (let run = 0; run < RUNS; run++) {
-    app = await freshLibrary(app, law.abbr)
-    gaps.push(await longestFrameGap(app, law.id))
+  for (const [label, measured] of [['', law], [`, anchor ${anchor.abbr}`, anchor]] as const) {
+    const gaps: number[] = []
+    for (let run = 0; run < RUNS; run++) {
+      app = await freshLibrary(app, measured.abbr)
+      gaps.push(await longestFrameGap(app, measured.id))
+    }
+    results[`longest frame gap in 2 s after opening${label}, median of ${RUNS} (ms)`] =
+      `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
   }
-  results[`longest frame gap in 2 s after opening, median of ${RUNS} (ms)`] =
-    `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
   // First paint of the law with the most subdivisions beside the Grundgesetz, with the virtual
   // scroller, in turns on fresh programs: the first screen should not wait for the whole law.
   const longest = laws.reduce((a, b) => (b.subdivisions.length > a.subdivisions.length ? b : a))
