@@ -73,9 +73,10 @@ describe.skipIf(targets.length === 0)('a jump past large tables ends with its su
 
   /** The first of the target's rare words that the law's index answers with the target first. */
   const bestHitWord = (t: Target) =>
-    app.execute<string | undefined>(`
-      const index = document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.lawContent.indices[arguments[0]]
-      return arguments[1].find((w) => index.search(w)[0]?.ref === String(arguments[2]))`, t.law.id, t.words, t.row.id)
+    app.executeAsync<string | undefined>(`
+      const index = document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.lawContent.indices[args[0]]
+      for (const w of args[1]) if ((await index.search(w))[0] === String(args[2])) return w
+      return undefined`, t.law.id, t.words, t.row.id)
 
   it('finds large tables with a subdivision after them in the test laws', () => {
     expect(targets.length).toBeGreaterThanOrEqual(3)
