@@ -1,7 +1,7 @@
 // The build tree for the start-page tests: the web interface reports to a local crash-report
 // receiver and the updater asks a local HTTPS host, verifying with a key made for the run.
 import { spawnSync } from 'node:child_process'
-import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -13,6 +13,8 @@ export const CRASH_PORT = Number(process.env.QUENDAL_E2E_CRASH_PORT ?? 47832)
 export const UPDATE_PORT = Number(process.env.QUENDAL_E2E_UPDATE_PORT ?? 47833)
 export const crashDsn = `http://0123456789abcdef0123456789abcdef@127.0.0.1:${CRASH_PORT}/1`
 export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
+/** The tree's update check gives up after this long, so that a host that never answers is quick to test. */
+export const CHECK_TIMEOUT_MS = 4_000
 
 export interface TreeOptions {
   /** The version the program claims instead of the project's (the update tests' newer release). */
@@ -35,7 +37,8 @@ export function buildStartTree(pubkey: string, { version = '', freshWeb = true }
     '-DQUENDAL_AUTOMATION=ON', '-DQUENDAL_BUILD_TESTS=OFF', '-DQUENDAL_BUILD_BENCHMARKS=OFF',
     `-DQUENDAL_UPDATE_ENDPOINT=${updateEndpoint}`, `-DQUENDAL_UPDATE_PUBKEY=${pubkey}`,
     `-DQUENDAL_VERSION_OVERRIDE=${version}`],
-  { cwd: root, env: { ...process.env, NODE_ENV: 'production', VITE_CRASH_DSN: crashDsn }, encoding: 'utf8', timeout: 480_000 })
+  { cwd: root, env: { ...process.env, NODE_ENV: 'production', VITE_CRASH_DSN: crashDsn, VITE_UPDATE_CHECK_TIMEOUT_MS: String(CHECK_TIMEOUT_MS) },
+    encoding: 'utf8', timeout: 480_000 })
   // Once more after a failure: a web build running at the same moment can trip the first one.
   let outcome = build()
   if (outcome.status !== 0) outcome = build()
@@ -53,6 +56,39 @@ export function buildRelease(pubkey: string, version: string): { tree: string; r
   return { tree: buildStartTree(pubkey, { freshWeb: false }), release }
 }
 
+/** The processes that run a program file of `dir`, also one that an update has replaced since. */
+export function processesIn(dir: string): number[] {
+  const found: number[] = []
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`).startsWith(`${dir}/`)) found.push(Number(pid))
+    } catch { /* gone, or not ours to look at */ }
+  }
+  return found
+}
+
+const copies: string[] = []
+const outlived: string[] = []
+
+/**
+ * Waits a few seconds for the programs of every copy to end after their session, then ends
+ * what is left and notes it: a test run must leave no process behind.
+ */
+export async function endCopies(): Promise<void> {
+  for (const dir of copies.splice(0)) {
+    for (let i = 0; i < 50 && processesIn(dir).length > 0; i++) await new Promise((r) => setTimeout(r, 100))
+    const left = processesIn(dir)
+    if (left.length === 0) continue
+    outlived.push(`${dir}: ${left.join(', ')}`)
+    for (const pid of left) {
+      try { process.kill(pid, 'SIGKILL') } catch { /* ended meanwhile */ }
+    }
+  }
+}
+
+/** The copies whose programs outlived their session (see `endCopies`). */
+export const outlivedCopies = (): string[] => [...outlived]
+
 /**
  * A copy of the program in a directory of its own, started through a wrapper that records
  * the exit code in `exit-code` (the driver does not tell it). Copying also keeps the tree's
@@ -60,18 +96,24 @@ export function buildRelease(pubkey: string, version: string): { tree: string; r
  */
 export function installCopy(tree: string, trust?: string): { dir: string; program: string; exitCode: () => string | undefined } {
   const dir = mkdtempSync(join(tmpdir(), 'quendal-start-'))
+  copies.push(dir)
   const program = join(dir, 'quendal.bin')
   cpSync(join(tree, 'quendal'), program)
   if (existsSync(join(tree, 'resources'))) cpSync(join(tree, 'resources'), join(dir, 'resources'), { recursive: true })
   const wrapper = join(dir, 'quendal')
   // Signals from the driver go on to the program, so that quitting leaves no process behind.
+  // The driver may also end its session by killing the wrapper outright, which no trap hears,
+  // or end itself first: each process then gets a TERM as its parent dies (the program keeps
+  // that through unshare's and sh's exec; the wrapper sets it on itself, its parent being the driver).
+  const orphanGuard = 'setpriv --pdeathsig TERM --'
   writeFileSync(wrapper, [
     '#!/bin/sh',
+    `[ -z "$QUENDAL_GUARDED" ] && QUENDAL_GUARDED=1 exec ${orphanGuard} "$0" "$@"`,
     trust
       // The program trusts the system's certificates; in a mount namespace of its own, that
       // bundle also holds the test host's certificate. Nothing outside the process changes.
-      ? `unshare -m -- sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "${trust}" "${program}" "$@" &`
-      : `"${program}" "$@" &`,
+      ? `${orphanGuard} unshare -m -- sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "${trust}" "${program}" "$@" &`
+      : `${orphanGuard} "${program}" "$@" &`,
     'pid=$!',
     'trap \'kill $pid 2>/dev/null\' TERM INT HUP',
     'wait $pid; code=$?',

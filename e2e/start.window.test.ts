@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync, readlinkSync, statSync, writeFileSync, mkdtempSync } from 'node:fs'
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync, mkdtempSync } from 'node:fs'
 import { spawnSync } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
@@ -6,8 +6,8 @@ import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, type ElementRef, sleep } from './support/app'
 import { goTo, settledScreenshot, startFrame } from './frame.support'
-import { itemText, makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type Receiver, type Served } from './start.servers'
-import { buildRelease, CRASH_PORT, installCopy, UPDATE_PORT } from './start.tree'
+import { itemText, makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type EnvelopeItem, type Receiver, type Served } from './start.servers'
+import { buildRelease, CRASH_PORT, endCopies, installCopy, outlivedCopies, processesIn, UPDATE_PORT } from './start.tree'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
@@ -67,13 +67,28 @@ async function startCopy(home?: string, trust?: string) {
   return { app, copy }
 }
 
+// A home whose name is found nowhere else, with a settings file the program cannot read: its
+// path goes to the console, as a native error text quotes it.
+const home = mkdtempSync(join(tmpdir(), 'Wacholderhain'))
+const homeName = home.split('/').pop()!
+mkdirSync(join(home, 'data', 'de.tarnwald.kelvo.quendal'), { recursive: true })
+writeFileSync(join(home, 'data', 'de.tarnwald.kelvo.quendal', 'settings.json'), '[1, 2]')
+
+/** An item as text; of feedback, without the feedback's own fields, which leave as typed. */
+function sentText(item: EnvelopeItem): string {
+  if (item.type !== 'feedback') return itemText(item)
+  const { name: _n, contact_email: _e, message: _m, ...rest } = item.payload.contexts?.feedback ?? {}
+  return JSON.stringify({ ...item.payload, contexts: { ...item.payload.contexts, feedback: rest } })
+}
+
 describe('start page in the window', () => {
   let app: App
   let visitStart: number
   beforeAll(async () => {
     visitStart = receiver.items.length
-    ;({ app } = await startCopy())
-    await app.waitFor(() => document.body.textContent!.includes('kein Update'))
+    ;({ app } = await startCopy(home))
+    // No update host runs yet: the check fails, and says so.
+    await app.waitFor(() => document.body.textContent!.includes('Suche fehlgeschlagen'))
   })
   afterAll(async () => {
     await app?.quit()
@@ -90,7 +105,8 @@ describe('start page in the window', () => {
   it('shows the three cards and passes axe', async () => {
     const text = await app.execute<string>('return document.querySelector("main").innerText')
     for (const part of ['Willkommen bei der Quendalia', 'Updates und Versionshinweise', 'Aktuelle Version ist: 0.2.22',
-      'Status: kein Update', 'Nutzerdaten zurücksetzen (noch in Arbeit)', 'Zu den Gesetzen']) expect(text).toContain(part)
+      'Status: Suche fehlgeschlagen', 'Der Update-Server ist nicht erreichbar', 'Nutzerdaten zurücksetzen (noch in Arbeit)',
+      'Zu den Gesetzen']) expect(text).toContain(part)
     await app.screenshot('start-page')
     expect(await audit(app)).toEqual([])
   })
@@ -213,6 +229,40 @@ describe('start page in the window', () => {
     expect(payload.contexts.vue.lifecycleHook).toBeDefined()
     expect(payload.release).toMatch(/^[0-9a-f]{40}$/)
   })
+
+  it('keeps the home folder and everything typed, but the feedback, out of all that the receiver got', async () => {
+    // The searches: the database search of the sidebar and the in-law search, key by key.
+    await app.type(await app.find('input[aria-label="Datenbanksuche"]'), 'Mispelbaum')
+    const [law] = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    await goTo(app, `/law/${law.id}`)
+    await app.waitFor(() => !!document.querySelector('#SecondaryNavSearch input'))
+    await app.type(await app.find('#SecondaryNavSearch input'), 'Schlehdorn')
+    // The route's trace, with a span for each keystroke, is sent once the next route begins.
+    await goTo(app, '/')
+    await receiver.waitFor((item) => item.type === 'transaction' && JSON.stringify(item.payload).includes('Law Section search'), 20_000)
+    // The page knows the home; a console line and an error quote paths under it.
+    const dataDir = await app.invoke<string>('plugin:path|resolve_directory', { directory: 'appData' })
+    expect(dataDir).toContain(homeName)
+    await app.execute(`console.error('cannot read ' + arguments[0] + '/hotkeys.json'); setTimeout(() => { throw new Error('e2e path ' + arguments[0]) })`, dataDir)
+    const { payload: error } = await receiver.waitFor((item) => item.type === 'event' && /^e2e path /.test(item.payload.exception?.values?.[0]?.value ?? ''))
+    expect(error.exception.values[0].value).toBe('e2e path <appData>')
+    expect(JSON.stringify(error.breadcrumbs)).toContain('cannot read <appData>/hotkeys.json')
+    await sleep(2000)
+
+    const visit = receiver.items.slice(visitStart)
+    expect(visit.some((item) => item.type === 'replay_recording')).toBe(true)
+    const search = visit.flatMap((item) => (item.type === 'transaction' ? item.payload.spans ?? [] : []))
+      .find((span: { description: string }) => span.description === 'Law Section search')
+    expect(search.data['search.query_length']).toBeGreaterThan(0)
+    expect(search.data['search.query']).toBeUndefined()
+    // Everything typed in this visit, into every field, and the home's name.
+    const typed = [homeName, 'Wacholderhain', 'Mispelbaum', 'Schlehdorn', 'Schlehd', 'holunder', 'Quitten', 'Zitronenfalter',
+      'Pflaumenmus', 'zweite Zeile', 'Lovelace', 'Zeile eins', 'Zeile zwei', 'Fußnote']
+    const leaks = visit.flatMap((item) => typed.filter((word) => sentText(item).includes(word)).map((word) => `${item.type}: ${word}`))
+    expect(leaks).toEqual([])
+    // The feedback itself did carry what the user wrote into it.
+    expect(visit.some((item) => item.type === 'feedback' && item.payload.contexts.feedback.name === 'Ada Lovelace')).toBe(true)
+  })
 })
 
 describe('reset in the window', () => {
@@ -307,9 +357,9 @@ describe('update from a local HTTPS host', () => {
     const { app, copy } = await startCopy(undefined, trust)
     try {
       expect(server.requests.slice(asked)).toContain('/versions.json')
-      expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: kein Update')
+      expect(await app.execute<string>('return document.querySelector("main").innerText')).toMatch(/Status: Suche (läuft|fehlgeschlagen)/)
       // Milliseconds from the page's load to the start page's first frame; the check alone
-      // would give up only after 15 s.
+      // would give up only later.
       const shown = await app.execute<number>(
         'return performance.getEntriesByName("quendal:start-painted")[0]?.startTime ?? performance.now()')
       expect(shown).toBeLessThan(8_000)
@@ -317,7 +367,7 @@ describe('update from a local HTTPS host', () => {
       await app.quit()
       // The program may outlive its session while the check still waits: let it end, so that
       // its failed check is not taken for a report of the next test.
-      for (let i = 0; i < 250 && copy.exitCode() === undefined; i++) await sleep(100)
+      for (let i = 0; i < 250 && processesIn(copy.dir).length > 0; i++) await sleep(100)
     }
   })
 
@@ -401,5 +451,12 @@ describe('update from a local HTTPS host', () => {
     } finally {
       await app.quit()
     }
+  })
+})
+
+describe('after the window tests', () => {
+  it('leaves no program running', async () => {
+    await endCopies()
+    expect(outlivedCopies()).toEqual([])
   })
 })

@@ -7,8 +7,9 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startFrame } from './frame.support'
+import type { App } from './support/app'
 import { makeCertificate, makeMinisignKey, minisignSignature, startUpdateServer, type Served } from './start.servers'
-import { buildStartTree, installCopy, UPDATE_PORT } from './start.tree'
+import { buildStartTree, CHECK_TIMEOUT_MS, endCopies, installCopy, outlivedCopies, UPDATE_PORT } from './start.tree'
 
 const key = makeMinisignKey()
 const work = mkdtempSync(join(tmpdir(), 'quendal-update-fail-'))
@@ -18,8 +19,8 @@ const release = Buffer.from(`#!/bin/sh\necho started > "${marker}"\n${'# padding
 const routes = new Map<string, Buffer | string | null>([['/quendal-0.3.0', release]])
 const sha256 = (file: string) => createHash('sha256').update(readFileSync(file)).digest('hex')
 
-const manifest = (path: string, signature: string) => JSON.stringify({
-  version: '0.3.0',
+const manifest = (path: string, signature: string, version = '0.3.0') => JSON.stringify({
+  version,
   notes: 'Testversion',
   pub_date: '2026-12-01T00:00:00Z',
   platforms: { 'linux-x86_64': { url: `https://127.0.0.1:${UPDATE_PORT}${path}`, signature: Buffer.from(signature).toString('base64') } },
@@ -41,6 +42,79 @@ beforeAll(async () => {
 }, 600_000)
 afterAll(async () => {
   await server?.close()
+})
+
+async function startWith(versions: string | null | undefined): Promise<App> {
+  if (versions === undefined) routes.delete('/versions.json')
+  else routes.set('/versions.json', versions)
+  const copy = installCopy(tree, trust)
+  process.env.QUENDAL_BUILD_DIR = copy.dir
+  return startFrame()
+}
+
+/** What the manifest host does, and what the user is told for it. */
+const failedChecks: [string, string | null | undefined, RegExp, RegExp][] = [
+  ['garbage', 'kein JSON {', /keine gültige Versionsbeschreibung/, /not a valid release JSON: not JSON/],
+  ['an answer 404', undefined, /mit einem Fehler beantwortet/, /HTTP status 404/],
+  ['no answer', null, /nicht rechtzeitig geantwortet/, /Timeout was reached/],
+]
+
+const focusInDialog = 'return !!document.querySelector("[role=dialog]")?.contains(document.activeElement)'
+const dialogText = 'return document.querySelector("[role=dialog]").innerText'
+
+describe('a failed check in the window', () => {
+  it('says on the card that the check failed and why, and tries again on its button', async () => {
+    const app = await startWith(failedChecks[0][1])
+    try {
+      for (const [what, versions, reason, detail] of failedChecks) {
+        if (what !== 'garbage') {
+          if (versions === undefined) routes.delete('/versions.json')
+          else routes.set('/versions.json', versions)
+          await app.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Suche nach Update').focus()`)
+          await app.keys(['Enter'])
+        }
+        if (versions === null) await app.waitFor(() => document.querySelector('main')!.textContent!.includes('Suche läuft'))
+        await app.waitFor(() => !!document.getElementById('update-check-failure'), CHECK_TIMEOUT_MS + 10_000)
+        const text = await app.execute<string>('return document.querySelector("main").innerText')
+        expect(text, what).toContain('Status: Suche fehlgeschlagen')
+        expect(text, what).toMatch(reason)
+        expect(text, what).toMatch(detail)
+        expect(text, what).not.toContain('kein Update')
+        expect(await app.execute<boolean>('return !document.querySelector("[role=dialog]")')).toBe(true)
+        if (what === 'garbage') await app.screenshot('update-check-failed')
+      }
+    } finally {
+      await app.quit()
+    }
+  })
+
+  it('says in the dialog why the fresh check failed or that the version is gone, and keeps the focus in it', async () => {
+    const app = await startWith(manifest('/quendal-0.3.0', minisignSignature(key, release)))
+    try {
+      await app.waitFor(() => !!document.querySelector('[role=dialog]'), 20_000)
+      const gone: [string, string, RegExp, RegExp] = ['a version no longer offered', manifest('/quendal-0.3.0', minisignSignature(key, release), '0.2.0'),
+        /Es ist kein Update mehr verfügbar/, /^/]
+      for (const [what, versions, reason] of [...failedChecks, gone]) {
+        if (versions === undefined) routes.delete('/versions.json')
+        else routes.set('/versions.json', versions)
+        // By keys, as a keyboard user: from the text or the last failure on to "Update".
+        await app.keys(['Tab'])
+        expect(await app.execute<string>('return document.activeElement.textContent.trim()'), what).toBe('Update')
+        await app.keys(['Enter'])
+        expect(await app.execute<boolean>(focusInDialog), what).toBe(true)
+        await app.waitFor(() => !!document.querySelector('#update-failure, #update-gone'), CHECK_TIMEOUT_MS + 10_000)
+        expect(await app.execute<string>(dialogText), what).toMatch(reason)
+        expect(await app.execute<boolean>(focusInDialog), what).toBe(true)
+        expect(await app.execute<string>('return document.activeElement.id'), what).toMatch(/^update-(failure|gone)$/)
+      }
+      const text = await app.execute<string>(dialogText)
+      expect(text).not.toContain('Neue Version ist')
+      expect(await app.execute<string>('return document.querySelector("main").innerText')).toContain('Status: kein Update')
+      await app.screenshot('update-gone')
+    } finally {
+      await app.quit()
+    }
+  })
 })
 
 describe('a failed update in the window', () => {
@@ -72,5 +146,12 @@ describe('a failed update in the window', () => {
     expect(sha256(copy.program)).toBe(before)
     expect(readdirSync(copy.dir).filter((f) => f.includes('.tmp-'))).toEqual([])
     expect(existsSync(marker)).toBe(false)
+  })
+})
+
+describe('after the window tests', () => {
+  it('leaves no program running', async () => {
+    await endCopies()
+    expect(outlivedCopies()).toEqual([])
   })
 })

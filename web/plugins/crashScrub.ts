@@ -23,7 +23,10 @@ const QUERY = /([?&][^\s=&#"'`<>]+=)[^\s&#"'`<>]+/g
 // Fields change at every keystroke: a typed text shorter than this is not told apart from words
 // of the page; the searches are kept out at their source (`crashSpans`, the route's query).
 const MIN_TYPED = 3
-const MAX_TYPED = 400
+const MAX_TYPED = 200
+
+const WORTH_LOOKING = /[\p{L}\p{N}]/u
+const DONE_MAX = 5_000
 
 const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
 
@@ -35,6 +38,7 @@ function alternation(texts: Iterable<string>, flags = 'g'): RegExp | null {
 export class Scrubber {
   private paths: RegExp | null = null
   private folderNames = new Map<string, string>()
+  private readonly done = new Map<string, string>()
   private logins: RegExp | null = null
   private readonly typed: string[] = []
   private typedPattern: RegExp | null = null
@@ -55,28 +59,43 @@ export class Scrubber {
     }
     logins.delete('root')
     const words = [...logins].filter((l) => l.length > 1)
+    this.done.clear()
     // A login as a word of its own, not inside another word.
     this.logins = words.length ? new RegExp(`(?<![\\p{L}\\p{N}_.-])(?:${words.map(escape).join('|')})(?![\\p{L}\\p{N}_-])`, 'gu') : null
   }
 
-  /** Remembers a text the user typed into a field; it never leaves in a report. */
-  rememberTyped(value: string): void {
+  /**
+   * Remembers a text the user typed into a field; it never leaves in a report. `previous` is
+   * what the field held before: a text that grows or shrinks key by key replaces it.
+   */
+  rememberTyped(value: string, previous = ''): void {
     const text = value.trim()
-    if (text.length < MIN_TYPED) return
-    const parts = [text, ...text.split(/\s+/).filter((w) => w.length >= MIN_TYPED)]
-    let changed = false
-    for (const part of parts) {
-      if (this.typed.includes(part)) continue
-      this.typed.push(part)
-      changed = true
-    }
-    if (!changed) return
+    const before = previous.trim()
+    const at = before === '' ? -1 : this.typed.lastIndexOf(before)
+    const related = at !== -1 && (text.startsWith(before) || before.startsWith(text))
+    if (related) this.typed.splice(at, 1)
+    if (text.length >= MIN_TYPED && !this.typed.includes(text)) this.typed.push(text)
+    else if (!related) return
     if (this.typed.length > MAX_TYPED) this.typed.splice(0, this.typed.length - MAX_TYPED)
-    this.typedPattern = alternation(this.typed)
+    const words = this.typed.flatMap((t) => t.split(/\s+/)).filter((w) => w.length >= MIN_TYPED)
+    this.typedPattern = alternation([...this.typed, ...words])
+    this.done.clear()
   }
 
   /** The text without paths of this machine, the login, query values or typed texts. */
   text(value: string): string {
+    // The replay's masked page is long runs of `*`: nothing in it to look for; its class names
+    // repeat, so each distinct text is worked out once.
+    if (!WORTH_LOOKING.test(value)) return value
+    const known = this.done.get(value)
+    if (known !== undefined) return known
+    const clean = this.scrub(value)
+    if (this.done.size >= DONE_MAX) this.done.clear()
+    this.done.set(value, clean)
+    return clean
+  }
+
+  private scrub(value: string): string {
     let out = value.replace(QUERY, `$1${QUERY_VALUE}`)
     if (this.typedPattern) out = out.replace(this.typedPattern, TYPED)
     if (this.paths) {
@@ -87,17 +106,13 @@ export class Scrubber {
     return out
   }
 
-  /**
-   * Scrubs every text of `value` in place (keys included) and answers it; `keep` names the
-   * objects whose texts stay as they are (the feedback's own fields).
-   */
-  deep<T>(value: T, keep?: (object: object) => boolean): T {
+  /** Scrubs every text of `value` in place (keys included) and answers it. */
+  deep<T>(value: T): T {
     const seen = new Set<object>()
     const walk = (node: unknown): unknown => {
       if (typeof node === 'string') return this.text(node)
       if (node === null || typeof node !== 'object' || seen.has(node)) return node
       seen.add(node)
-      if (keep?.(node)) return node
       if (Array.isArray(node)) {
         for (let i = 0; i < node.length; i++) node[i] = walk(node[i])
         return node
@@ -123,9 +138,15 @@ export const scrubber = new Scrubber()
 
 /** Listens for what the user types into the page's fields. */
 export function watchTyping(scrubber: Scrubber, target: Document = document): void {
+  const last = new WeakMap<EventTarget, string>()
   target.addEventListener('input', (event) => {
     const field = event.target
-    if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) scrubber.rememberTyped(field.value)
-    else if (field instanceof HTMLElement && field.isContentEditable) scrubber.rememberTyped(field.textContent ?? '')
+    if (!field) return
+    let value: string
+    if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) value = field.value
+    else if (field instanceof HTMLElement && field.isContentEditable) value = field.textContent ?? ''
+    else return
+    scrubber.rememberTyped(value, last.get(field))
+    last.set(field, value)
   }, { capture: true, passive: true })
 }
