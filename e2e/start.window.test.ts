@@ -6,6 +6,7 @@ import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, type ElementRef, sleep } from './support/app'
 import { goTo, settledScreenshot, startFrame } from './frame.support'
+import { tabTo } from './support/focus'
 import { itemText, makeCertificate, makeMinisignKey, minisignSignature, startCrashReceiver, startUpdateServer, type EnvelopeItem, type Receiver, type Served } from './start.servers'
 import { buildRelease, CRASH_PORT, endCopies, installCopy, outlivedCopies, processesIn, UPDATE_PORT } from './start.tree'
 
@@ -385,9 +386,10 @@ describe('update from a local HTTPS host', () => {
       expect(await audit(app)).toEqual([])
 
       const oldFile = statSync(copy.program).ino
-      await app.click(await byText(app, '[role=dialog] button', 'Update'))
+      // By key, as a keyboard user starts it: the bar then takes the focus and shows it.
+      await tabTo(app, 'Update')
+      await app.keys(['Enter'])
       await app.waitFor(() => !!document.getElementById('update-progress-bar'))
-      // Focused by script, and showing it.
       expect(await app.execute<[string, string, string]>(`
         const bar = document.activeElement, style = getComputedStyle(bar)
         return [bar.id, style.outlineStyle, style.outlineWidth]`)).toEqual(['update-progress-bar', 'solid', '4px'])
