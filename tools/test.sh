@@ -20,14 +20,24 @@ tools/kill-test.sh build --kills 80
 step "package: install into a temporary prefix, desktop entry, metainfo, two identical .deb builds, lintian"
 tools/package-test.sh build
 
-step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-tools/build.sh build-asan -DQUENDAL_SANITIZE=ON -DQUENDAL_WITH_WINDOW=OFF -DQUENDAL_BUILD_WEB=OFF \
-  -DQUENDAL_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE window
+# The sanitizer build and the fuzz targets run beside the steps below, which mostly wait on the
+# window; at a lower priority, so that the window's timing is not theirs. Their output follows
+# at the end.
+sanitized() {
+  step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  tools/build.sh build-asan -DQUENDAL_SANITIZE=ON -DQUENDAL_WITH_WINDOW=OFF -DQUENDAL_BUILD_WEB=OFF \
+    -DQUENDAL_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE window
 
-step "fuzz targets, 60 seconds each (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
-tools/fuzz.sh 60
+  step "fuzz targets, 60 seconds each (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
+  tools/fuzz.sh 60
+}
+mkdir -p build
+sanitized_log=build/sanitized.log
+( set -e; renice -n 10 -p "$BASHPID" >/dev/null; sanitized ) >"$sanitized_log" 2>&1 &
+sanitized_pid=$!
+trap 'kill "$sanitized_pid" 2>/dev/null || true' EXIT
 
 if [ -f tools/resdb/vitest.config.ts ]; then
   step "resource database builder"
@@ -44,3 +54,9 @@ if [ -f e2e/vitest.config.ts ]; then
   step "end-to-end tests in the real window"
   QUENDAL_BUILD_DIR="$PWD/build" xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- npm run --silent test:e2e
 fi
+
+sanitized_status=0
+wait "$sanitized_pid" || sanitized_status=$?
+trap - EXIT
+cat "$sanitized_log"
+exit "$sanitized_status"
