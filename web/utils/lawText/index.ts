@@ -1,5 +1,6 @@
 export * from './types'
-export { parseContent, parseFragment, parseTreeItem, writeBack } from './parseMarkup'
+export { parseContent, parseContentInPieces, parseFragment, parseTreeItem, writeBack } from './parseMarkup'
+export type { ContentInPieces } from './parseMarkup'
 export { parseTable2, readTable } from './parseTable'
 export { parseParagraph } from './parseParagraph'
 export { parseList } from './parseList'

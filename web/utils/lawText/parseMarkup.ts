@@ -1,10 +1,10 @@
 import { decodeHTML } from 'entities'
-import { DomUtils, parseDocument } from 'htmlparser2'
-import type { AnyNode, Document, Element } from 'domhandler'
+import { DomUtils, Parser, parseDocument } from 'htmlparser2'
+import { DomHandler, type AnyNode, type Document, type Element } from 'domhandler'
 import { readTable } from './parseTable'
 import { stripTagsStrict } from './stripTags'
 import { SectionElementType as T } from './types'
-import type { SectionNodeItem } from './types'
+import type { CellPart, SectionNodeItem, Table } from './types'
 
 const containerTypes: Record<string, T> = {
   dl: T.DefinitionList,
@@ -16,9 +16,12 @@ const containerTypes: Record<string, T> = {
   la: T.Other,
 }
 
+// XML fragment: case kept, no HTML repair, XML and numeric references decoded.
+const fragmentOptions = { xmlMode: true, decodeEntities: true }
+
 /** Parses markup as an XML fragment: case kept, no HTML repair, XML and numeric references decoded. */
 export function parseFragment(content: string): Document {
-  return parseDocument(content, { xmlMode: true, decodeEntities: true })
+  return parseDocument(content, fragmentOptions)
 }
 
 /** The markup of an element as the parsed tree writes it back, without escaping. */
@@ -123,9 +126,83 @@ export function parseTreeItem(doc: Document, item: AnyNode): SectionNodeItem {
   return node(T.Other, '', '', children.map(child => parseTreeItem(doc, child)))
 }
 
-/** The display tree of a subdivision's markup; text at the top level is not part of it. */
-export function parseContent(content: string): SectionNodeItem {
-  const doc = parseFragment(content)
+function displayTree(doc: Document): SectionNodeItem {
   const roots = doc.children.filter(child => DomUtils.isTag(child))
   return node(T.Node, '', '', roots.map(root => parseTreeItem(doc, root)))
+}
+
+/** The display tree of a subdivision's markup; text at the top level is not part of it. */
+export function parseContent(content: string): SectionNodeItem {
+  return displayTree(parseFragment(content))
+}
+
+/** Markup longer than this (about a screen of text) is read in pieces: its start shows at once, the whole follows. */
+export const FIRST_SCREEN_CHARS = 6_000
+/** The markup read in one frame after the first screen: a few milliseconds of tokenizing. */
+export const PIECE_CHARS = 16_000
+
+/** Resolves once the next frame has been drawn. */
+export const afterNextFrame = (): Promise<void> =>
+  new Promise(done => requestAnimationFrame(() => setTimeout(done, 0)))
+
+/** The tables of a tree in document order, those nested in cells included. */
+function tablesOf(item: SectionNodeItem, found: Table[] = []): Table[] {
+  const part = (content: CellPart) => {
+    if (content.parseAs === 'table') table(content.content)
+  }
+  const table = (t: Table) => {
+    found.push(t)
+    for (const entry of [...t.header, ...t.body].flat()) {
+      if (entry.parseAs === 'table') entry.content.forEach(part)
+    }
+  }
+  if (item.type === T.Table) table(item.content as Table)
+  item.children.forEach(child => tablesOf(child, found))
+  return found
+}
+
+// The tables of the start are the first tables of the whole: they keep their ids, so that the
+// skip buttons drawn from the start keep theirs.
+function keepTableIds(start: SectionNodeItem, whole: SectionNodeItem): void {
+  const wholeTables = tablesOf(whole)
+  tablesOf(start).forEach((table, i) => {
+    if (wholeTables[i]) wholeTables[i].id = table.id
+  })
+}
+
+export interface ContentInPieces {
+  /** The tree of the markup's start, up to a closing tag, for the first screen. */
+  first: SectionNodeItem
+  /** The whole tree, the same as `parseContent` gives, read a piece per frame after the first screen. */
+  whole: Promise<SectionNodeItem>
+}
+
+/**
+ * Reads long markup so that its first screen does not wait for the whole: the start is tokenized
+ * and shown at once, the rest one piece per frame by the same parser, so nothing is read twice.
+ * Answers undefined for markup short enough to read at once.
+ */
+export function parseContentInPieces(content: string, nextFrame = afterNextFrame): ContentInPieces | undefined {
+  // Cut just after a closing tag: never inside a tag, a reference or a word.
+  const close = content.indexOf('</', FIRST_SCREEN_CHARS)
+  const cut = close === -1 ? -1 : content.indexOf('>', close) + 1
+  if (cut <= 0 || cut >= content.length)
+    return undefined
+  const handler = new DomHandler(undefined, fragmentOptions)
+  const parser = new Parser(handler, fragmentOptions)
+  parser.write(content.slice(0, cut))
+  // The elements still open are read as they stand; the parser keeps adding to them.
+  const first = displayTree(handler.root)
+  const whole = (async () => {
+    for (let at = cut; at < content.length; at += PIECE_CHARS) {
+      await nextFrame()
+      parser.write(content.slice(at, at + PIECE_CHARS))
+    }
+    await nextFrame()
+    parser.end()
+    const tree = displayTree(handler.root)
+    keepTableIds(first, tree)
+    return tree
+  })()
+  return { first, whole }
 }

@@ -99,4 +99,18 @@ describe('LawTextList', () => {
     await frame()
     expect(document.activeElement?.id).toBe('7')
   })
+
+  it('shows the start of a long subdivision at once, busy, and its whole text once read', async () => {
+    const sentences = Array.from({ length: 400 }, (_, i) => `<s><idx>${i + 1}</idx>Satz Nummer ${i + 1} des langen Absatzes.</s>`).join(' ')
+    const [long] = items(1).map(s => ({ ...s, content: `<mp>${sentences}</mp>` }))
+    const wrapper = mountList(0, { paginationLimit: 'vollständig' }, [long, ...items(1).map(s => ({ ...s, id: 200 }))])
+    const [entry, short] = wrapper.findAll('li[id]')
+    expect(entry.attributes('aria-busy')).toBe('true')
+    expect(short.attributes('aria-busy')).toBeUndefined()
+    expect(entry.text()).toContain('Satz Nummer 1 des')
+    expect(entry.text()).not.toContain('Satz Nummer 400 des')
+    while (entry.attributes('aria-busy') !== undefined) await new Promise(done => setTimeout(done, 10))
+    expect(entry.findAll('sup')).toHaveLength(400)
+    expect(entry.text()).toContain('Satz Nummer 400 des langen Absatzes.')
+  })
 })

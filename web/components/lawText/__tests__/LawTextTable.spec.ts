@@ -1,15 +1,17 @@
 import { describe, expect, it } from 'vitest'
-import { mount } from '@vue/test-utils'
-import { nextTick } from 'vue'
+import { mount, type VueWrapper } from '@vue/test-utils'
+import { nextTick, ref } from 'vue'
 import { parseContent } from '@/utils/lawText'
 import { noSpace, shapes, sourceText } from '@/utils/lawText/__tests__/shapes'
 import LawTextSectionRec from '../section/LawTextSectionRec'
+import { FIRST_PAINT_CELLS, FRAME_CELLS, subdivisionReadingKey } from '../section/tableRows'
 
 const cals = '<table><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/><thead><row><entry namest="a" nameend="b">Kopf</entry></row></thead>'
   + '<tbody><row><entry morerows="1">(1) eins (2) zwei</entry><entry>Liste<DL><DT>1.</DT><DD>x</DD></DL></entry></row></tbody></tgroup></table>'
 
 const frame = () => new Promise(done => requestAnimationFrame(done))
-const afterFirstPaint = () => frame().then(frame).then(() => new Promise(done => setTimeout(done, 0))).then(() => nextTick())
+const afterFrame = () => frame().then(() => new Promise(done => setTimeout(done, 0))).then(() => nextTick())
+const afterFirstPaint = () => frame().then(afterFrame)
 
 /** The text a reader meets, without the skip buttons. */
 function shownText(element: Element): string {
@@ -66,24 +68,52 @@ describe('table block', () => {
     wrapper.unmount()
   })
 
-  it('draws the first rows of a large table at once and the others after the first paint', async () => {
-    const rows = Array.from({ length: 100 }, (_, i) => `<row><entry>Zeile ${i}</entry><entry>Wert ${i}</entry></row>`).join('')
-    const content = `<mp><table><tgroup cols="2"><tbody>${rows}</tbody></tgroup></table></mp>`
+  const largeTable = (rows: number, cols = 2) => `<table><tgroup cols="${cols}"><tbody>${Array.from({ length: rows }, (_, i) =>
+    `<row>${Array.from({ length: cols }, (_, c) => `<entry>Zeile ${i} Spalte ${c}</entry>`).join('')}</row>`).join('')}</tbody></tgroup></table>`
+  const rowCount = (wrapper: VueWrapper) => wrapper.findAll('tbody tr').length
+
+  it('draws a large table\'s first rows at once and the others a frame\'s cells at a time, over all tables', async () => {
+    const content = `<mp>${largeTable(500)}${largeTable(300, 3)}</mp>`
     const item = parseContent(content)
     const wrapper = mount(LawTextSectionRec, { props: { item } })
-    const first = wrapper.findAll('tbody tr').length
-    expect(first).toBeGreaterThan(10)
-    expect(first).toBeLessThan(100)
-    expect(wrapper.find('table').attributes('aria-busy')).toBe('true')
-    expect(wrapper.find('[id^="after_table_"]').exists()).toBe(true)
-    await afterFirstPaint()
-    expect(wrapper.findAll('tbody tr')).toHaveLength(100)
-    expect(wrapper.find('table').attributes('aria-busy')).toBeUndefined()
+    const tables = () => wrapper.findAll('table')
+    const cells = () => wrapper.findAll('td').length
+    expect(cells()).toBe(2 * FIRST_PAINT_CELLS)
+    expect(tables().every(t => t.attributes('aria-busy') === 'true')).toBe(true)
+    // Each frame adds about a frame's cells, the first table before the second.
+    const drawn = [cells()]
+    while (wrapper.find('[aria-busy]').exists()) {
+      await afterFrame()
+      drawn.push(cells())
+      expect(drawn.at(-1)! - drawn.at(-2)!).toBeGreaterThan(0)
+      expect(drawn.at(-1)! - drawn.at(-2)!).toBeLessThanOrEqual(FRAME_CELLS + 3)
+    }
+    expect(cells()).toBe(500 * 2 + 300 * 3)
+    expect(drawn.length).toBeGreaterThan(8)
     expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(content)))
     wrapper.unmount()
     // Drawn again, as the virtual scroller does, it comes whole at once.
     const again = mount(LawTextSectionRec, { props: { item } })
-    expect(again.findAll('tbody tr')).toHaveLength(100)
+    expect(again.findAll('tbody tr')).toHaveLength(800)
     again.unmount()
+  })
+
+  it('adds no rows while its subdivision is read, then draws the whole table on from where it stood', async () => {
+    const reading = ref(true)
+    const start = parseContent(`<mp>${largeTable(100)}</mp>`)
+    const whole = parseContent(`<mp>${largeTable(400)}</mp>`)
+    const wrapper = mount(LawTextSectionRec, { props: { item: start }, global: { provide: { [subdivisionReadingKey as symbol]: reading } } })
+    const first = rowCount(wrapper)
+    await afterFirstPaint()
+    await afterFirstPaint()
+    expect(rowCount(wrapper)).toBe(first)
+    await wrapper.setProps({ item: whole })
+    reading.value = false
+    await nextTick()
+    expect(rowCount(wrapper)).toBe(first)
+    while (wrapper.find('[aria-busy]').exists()) await afterFirstPaint()
+    expect(rowCount(wrapper)).toBe(400)
+    expect(wrapper.find('tbody tr:last-child').text()).toContain('Zeile 399 Spalte 1')
+    wrapper.unmount()
   })
 })

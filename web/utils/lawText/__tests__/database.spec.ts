@@ -2,11 +2,12 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { afterAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import Database from 'better-sqlite3'
 import { DomUtils } from 'htmlparser2'
 import { decodeHTML } from 'entities'
-import { parseContent, parseFragment } from '../parseMarkup'
+import { parseContent, parseContentInPieces, parseFragment } from '../parseMarkup'
+import { comparable } from './comparable'
 import { treeText } from './treeText'
 
 // Parses every subdivision of the database built from the official test laws.
@@ -22,13 +23,16 @@ const noSpace = (text: string) => text.replace(/\s+/g, '')
 describe.skipIf(!ready)('parser over the built resource database', () => {
   const dir = mkdtempSync(join(tmpdir(), 'quendal-resdb-'))
   afterAll(() => rmSync(dir, { recursive: true, force: true }))
-
-  it('parses every subdivision and keeps every text character', () => {
+  let rows: { id: number, content: string }[] = []
+  beforeAll(() => {
     const file = join(dir, 'default.sqlite')
     execFileSync(join(repo, 'node_modules/.bin/tsx'), [builder, '--laws', laws, '--out', file], { stdio: 'pipe' })
     const db = new Database(file, { readonly: true })
-    const rows = db.prepare('SELECT id, content FROM Subdivision ORDER BY id').all() as { id: number, content: string }[]
+    rows = db.prepare('SELECT id, content FROM Subdivision ORDER BY id').all() as { id: number, content: string }[]
     db.close()
+  }, 120_000)
+
+  it('parses every subdivision and keeps every text character', () => {
     expect(rows.length).toBeGreaterThan(1000)
     const lost: string[] = []
     for (const row of rows) {
@@ -39,4 +43,18 @@ describe.skipIf(!ready)('parser over the built resource database', () => {
     }
     expect(lost).toEqual([])
   }, 120_000)
+
+  it('reads every long subdivision in pieces to the same tree, its first screen a start of it', async () => {
+    const long = rows.filter(row => parseContentInPieces(row.content) !== undefined)
+    expect(long.length).toBeGreaterThan(5)
+    const differing: string[] = []
+    for (const row of long) {
+      const pieces = parseContentInPieces(row.content, () => Promise.resolve())!
+      const whole = parseContent(row.content)
+      const firstText = noSpace(treeText(pieces.first))
+      if (comparable(await pieces.whole) !== comparable(whole) || !noSpace(treeText(whole)).startsWith(firstText) || firstText === '')
+        differing.push(`subdivision ${row.id}`)
+    }
+    expect(differing).toEqual([])
+  }, 60_000)
 })

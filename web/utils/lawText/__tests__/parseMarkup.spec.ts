@@ -1,7 +1,10 @@
 import { describe, expect, it, vi } from 'vitest'
-import { parseContent } from '../parseMarkup'
-import type { Table } from '../types'
+import { FIRST_SCREEN_CHARS, PIECE_CHARS, parseContent, parseContentInPieces } from '../parseMarkup'
+import type { SectionNodeItem, Table } from '../types'
+import { comparable } from './comparable'
+import { shapes } from './shapes'
 import { showTree } from './showTree'
+import { treeText } from './treeText'
 
 const tree = (content: string) => showTree(parseContent(content))
 
@@ -76,5 +79,48 @@ describe('parseContent', () => {
     expect(table.type).toBe('Table')
     expect(table.children).toEqual([])
     expect((table.content as Table).body).toEqual([[{ start: -1, colspan: 1, rowspan: 1, parseAs: 'text', content: ['a < b'] }]])
+  })
+})
+
+/** The ids of the tables in a tree, in document order. */
+function tableIds(tree: SectionNodeItem): number[] {
+  const ids: number[] = []
+  JSON.stringify(tree, (key, value: unknown) => {
+    if (key === 'id') ids.push(value as number)
+    return value
+  })
+  return ids
+}
+
+describe('parseContentInPieces', () => {
+  // References, CDATA, comments, nested tables and line breaks, repeated until the piece
+  // boundaries fall inside every kind of token; the offsets move them further.
+  const unit = `<mp><s><idx>1</idx>a &amp;lt;b&amp;gt; &#x201E;c&#x201C;<BR/>d&nbsp;e</s><!-- x --><![CDATA[roh]]></mp>${shapes.map(([, c]) => c).join('')}`
+  const long = (offset: number) => `<mp>${'x'.repeat(offset)}</mp>${unit.repeat(Math.ceil((3 * PIECE_CHARS) / unit.length))}<mp><s>offen`
+
+  it.each([0, 1, 7, 333])('reads markup with %i more characters to the tree parseContent gives, a piece per frame', async (offset) => {
+    vi.spyOn(console, 'log').mockImplementation(() => {})
+    const content = long(offset)
+    let frames = 0
+    const pieces = parseContentInPieces(content, () => Promise.resolve().then(() => void frames++))!
+    expect(frames).toBe(0)
+    const first = treeText(pieces.first)
+    expect(first.length).toBeGreaterThan(0)
+    const whole = await pieces.whole
+    expect(comparable(whole)).toBe(comparable(parseContent(content)))
+    expect(treeText(whole).startsWith(first)).toBe(true)
+    // The tables of the start keep their ids in the whole, so their skip buttons keep theirs.
+    const startIds = tableIds(pieces.first)
+    expect(startIds.length).toBeGreaterThan(0)
+    expect(tableIds(whole).slice(0, startIds.length)).toEqual(startIds)
+    expect(frames).toBe(Math.ceil((content.length - FIRST_SCREEN_CHARS) / PIECE_CHARS) + 1)
+    vi.restoreAllMocks()
+  })
+
+  it.each([
+    ['short markup', '<mp>kurz</mp>'],
+    ['long markup without a closing tag after the first screen', `<mp>${'x'.repeat(FIRST_SCREEN_CHARS)}`],
+  ])('reads %s at once', (_, content) => {
+    expect(parseContentInPieces(content)).toBeUndefined()
   })
 })
