@@ -15,6 +15,8 @@ const cells = (content: string) => (content.match(/<entry[\s>/]/g) ?? []).length
 const anchor = largestLaw(laws.filter((l) => l !== law && l.subdivisions.every((s) => cells(s.content) <= 60)))
 const query = 'Freiheitsstrafe'
 const RUNS = 3
+// The ratio of the longest law to the Grundgesetz is near the machine's noise: more runs for it.
+const RATIO_RUNS = 5
 
 /** Resident memory (kB) of the web processes started for this app's home directory. */
 function webProcessKb(app: App): number {
@@ -142,14 +144,14 @@ try {
   if (gg && longest !== gg) {
     await chooseListMode(app, { virtual: true, limit: '50' })
     const runs: Record<'longest' | 'gg', number[]> = { longest: [], gg: [] }
-    for (let run = 0; run < RUNS; run++) {
+    for (let run = 0; run < RATIO_RUNS; run++) {
       for (const [key, which] of [['gg', gg], ['longest', longest]] as const) {
         app = await freshLibrary(app, which.abbr)
         runs[key].push((await firstPaint(app, which.id)).paint)
       }
     }
     const [a, b] = [median(runs.longest), median(runs.gg)]
-    results[`first paint, longest law ${longest.abbr} (${longest.subdivisions.length} subdivisions), median of ${RUNS} (ms)`] = a.toFixed(1)
+    results[`first paint, longest law ${longest.abbr} (${longest.subdivisions.length} subdivisions), median of ${RATIO_RUNS} (ms)`] = a.toFixed(1)
     results[`first paint, GG (${gg.subdivisions.length} subdivisions), same run (ms)`] = b.toFixed(1)
     results[`first paint ratio ${longest.abbr} / GG`] = (a / b).toFixed(2)
   }

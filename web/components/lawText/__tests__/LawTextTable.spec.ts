@@ -98,11 +98,13 @@ describe('table block', () => {
     again.unmount()
   })
 
-  it('adds no rows while its subdivision is read, then draws the whole table on from where it stood', async () => {
+  it.each([false, true])('adds no rows while its subdivision is read, then draws the whole table on from where it stood (start drawn before: %s)', async (drawnBefore) => {
     const reading = ref(true)
     const start = parseContent(`<mp>${largeTable(100)}</mp>`)
     const whole = parseContent(`<mp>${largeTable(400)}</mp>`)
-    const wrapper = mount(LawTextSectionRec, { props: { item: start }, global: { provide: { [subdivisionReadingKey as symbol]: reading } } })
+    const provide = { [subdivisionReadingKey as symbol]: reading }
+    if (drawnBefore) mount(LawTextSectionRec, { props: { item: start }, global: { provide } }).unmount()
+    const wrapper = mount(LawTextSectionRec, { props: { item: start }, global: { provide } })
     const first = rowCount(wrapper)
     await afterFirstPaint()
     await afterFirstPaint()
@@ -110,8 +112,9 @@ describe('table block', () => {
     await wrapper.setProps({ item: whole })
     reading.value = false
     await nextTick()
-    expect(rowCount(wrapper)).toBe(first)
-    while (wrapper.find('[aria-busy]').exists()) await afterFirstPaint()
+    // Never the whole at once: the rows drawn so far, then a frame's cells at a time.
+    expect(rowCount(wrapper)).toBeLessThanOrEqual(first + FRAME_CELLS / 2)
+    while (wrapper.find('[aria-busy]').exists()) await afterFrame()
     expect(rowCount(wrapper)).toBe(400)
     expect(wrapper.find('tbody tr:last-child').text()).toContain('Zeile 399 Spalte 1')
     wrapper.unmount()
