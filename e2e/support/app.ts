@@ -13,7 +13,7 @@
  * and a display (tools/test.sh runs the tests under xvfb-run and dbus-run-session).
  */
 import { spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
@@ -79,6 +79,27 @@ export function programEnv(home: string, options: AppOptions = {}): NodeJS.Proce
   }
 }
 
+/** The processes the driver started (the program), by their parent. */
+function childrenOf(parent: number | undefined): number[] {
+  if (parent === undefined) return []
+  return readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number).filter((pid) => {
+    try {
+      return Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) === parent
+    } catch {
+      return false // gone meanwhile
+    }
+  })
+}
+
+const alive = (pid: number) => {
+  try {
+    process.kill(pid, 0)
+    return true
+  } catch {
+    return false
+  }
+}
+
 export class App {
   private constructor(
     private readonly driver: ChildProcess,
@@ -86,6 +107,7 @@ export class App {
     readonly sessionId: string,
     readonly home: string,
     private readonly options: AppOptions,
+    private readonly programs: number[] = childrenOf(driver.pid),
   ) {}
 
   static async start(options: AppOptions = {}): Promise<App> {
@@ -265,6 +287,10 @@ export class App {
     }
     this.driver.kill()
     await new Promise((r) => (this.driver.exitCode !== null ? r(null) : this.driver.once('exit', r)))
+    // The program usually ends with its session; one that stays would take the next start on the
+    // same data folder for a second one, which hands over to it and ends, leaving no session.
+    for (let waited = 0; this.programs.some(alive) && waited < 100; waited++) await sleep(50)
+    for (const pid of this.programs.filter(alive)) process.kill(pid, 'SIGKILL')
   }
 
   /** Quits and starts the program again on the same data directories. */
