@@ -151,8 +151,6 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
     await chooseListMode(app, { virtual: false, limit: '25' })
     await openLaw(app)
     await app.waitFor('!!document.querySelector("#SecondaryNavSearch input")')
-    // A search typed before the index has loaded finds nothing.
-    await app.waitFor('performance.getEntriesByName("law-index-load").length > 0')
     await app.click(await app.find('#SecondaryNavSearch input'))
     await app.type(await app.find('#SecondaryNavSearch input'), frequentWord())
     await app.waitFor(`${counter} === '1 / ' + ${counter}.split(' / ')[1]`)
@@ -178,8 +176,8 @@ describe.skipIf(!gkg)('reading a law in the window', () => {
   it('finds the words of the Grundgesetz as typed: "Würde" at Art 1 first, "nicht" and "ohne" at all', async () => {
     const gg = lawByAbbr(laws, 'GG')
     await chooseListMode(app, { virtual: false, limit: '25' })
+    // Typed at once, as a user does: what is typed while the index loads is searched once it has.
     await openLaw(app, gg)
-    await app.waitFor('performance.getEntriesByName("law-index-load").length > 0')
     const field = await app.find('#SecondaryNavSearch input')
     await app.click(field)
     const shown = 'document.querySelector("#SearchResults [aria-live]").textContent.trim()'

@@ -25,13 +25,13 @@ const olderForm = () => JSON.stringify(lunr(function () {
 }))
 const UNAVAILABLE = 'Die Suche ist für dieses Gesetz nicht verfügbar: sein Suchindex konnte nicht geladen werden.'
 
-async function openReader(index: () => string) {
+async function openReader(index: () => string | Promise<string>) {
   const setup = plugins()
   new FakeTransport({
     law_bookmarks: () => [],
     law_from_id: () => ({ id: 1, title: 'Grundgesetz', abbr: 'GG', published: '', footnote: '' }),
     subdivisions_from_law_id: () => subdivisions,
-    law_index: () => ({ law: 1, json_data: index() }),
+    law_index: async () => ({ law: 1, json_data: await index() }),
   }).install()
   const bar = mount(NavigationSecondary, { global: setup.global, attachTo: document.body })
   mount(LawReader, { props: { lawId: 1 }, global: setup.global, attachTo: document.body })
@@ -50,6 +50,16 @@ describe('the reader\'s search', () => {
   it('answers "Würde" with the article that says it before the one that says "wurde"', async () => {
     const { topBar } = await openReader(() => buildSearchIndex(docs))
     topBar.searchInputConfig!.query = 'Würde'
+    await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([10, 11]))
+  })
+
+  it('searches what was typed while the index loaded once it has loaded', async () => {
+    let loaded = (_: string) => {}
+    const { topBar } = await openReader(() => new Promise<string>(done => (loaded = done)))
+    topBar.searchInputConfig!.query = 'Würde'
+    await flushPromises()
+    expect(topBar.searchResultConfig.items).toEqual([])
+    loaded(buildSearchIndex(docs))
     await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([10, 11]))
   })
 
