@@ -285,12 +285,13 @@ export class App {
     } catch {
       /* the driver may be gone already */
     }
+    // The program ends with its session, at once while the driver still runs. One that stayed
+    // would take the next start on the same data folder for a second one, which hands over to it
+    // and ends, leaving no session.
+    for (let waited = 0; this.programs.some(alive) && waited < 250; waited++) await sleep(20)
+    for (const pid of this.programs.filter(alive)) process.kill(pid, 'SIGKILL')
     this.driver.kill()
     await new Promise((r) => (this.driver.exitCode !== null ? r(null) : this.driver.once('exit', r)))
-    // The program usually ends with its session; one that stays would take the next start on the
-    // same data folder for a second one, which hands over to it and ends, leaving no session.
-    for (let waited = 0; this.programs.some(alive) && waited < 100; waited++) await sleep(50)
-    for (const pid of this.programs.filter(alive)) process.kill(pid, 'SIGKILL')
   }
 
   /** Quits and starts the program again on the same data directories. */
