@@ -52,6 +52,25 @@ describe('the program window', () => {
     expect(typeof (await app.invoke('db_err'))).toBe('string')
   })
 
+  it('hands a large answer over at an address of its own, fetched once, and a small one in the reply', async () => {
+    const seen = await app.executeAsync<{ url: string; same: boolean; again: string; madeUp: string; small: unknown }>(`
+      const ipc = window.__QUENDAL_IPC__
+      const failure = (path) => fetch(path).then((r) => 'status ' + r.status, (e) => e.name)
+      for (const law of await ipc.invoke('law_all', { page: 0, limit: 1000 })) {
+        const answer = await ipc.invokeUnparsed('subdivisions_from_law_id', { lawId: law.id })
+        if (!answer.url) continue
+        const text = await (await fetch(answer.url)).text()
+        const same = JSON.stringify(JSON.parse(text)) === JSON.stringify(await ipc.invoke('subdivisions_from_law_id', { lawId: law.id }))
+        return { url: answer.url, same, again: await failure(answer.url), madeUp: await failure('/__answer/' + crypto.randomUUID()),
+          small: await ipc.invokeUnparsed('plugin:app|version') }
+      }
+      throw new Error('no law with a large text')`)
+    expect(seen.url).toMatch(/^quendal:\/\/localhost\/__answer\/[0-9a-f-]{36}$/)
+    expect(seen.same).toBe(true)
+    expect([seen.again, seen.madeUp]).toEqual(['TypeError', 'TypeError'])
+    expect(seen.small).toEqual({ json: '"0.2.22"' })
+  })
+
   it('keeps the program file and the law texts when the page tries to write them', async () => {
     const program = join(buildDir(), 'quendal')
     const before = sha256(program)

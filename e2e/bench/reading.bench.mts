@@ -4,10 +4,12 @@
 // keystroke, and the web process's memory after opening the law. With the virtual scroller the
 // first paint is the median of three fresh starts, beside an anchor from the same run: the
 // largest law without a large table, which shows the reader's cost apart from the table's.
-import { readdirSync, readFileSync } from 'node:fs'
-import { type App, startApp } from '../support/app.ts'
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { join, resolve } from 'node:path'
+import { type App, buildDir, startApp } from '../support/app.ts'
+import { LONG_LAW_ABBR, longLawTree } from '../support/longLaw.ts'
 import { chooseListMode, goTo, sleep, waitForStart } from '../support/reading.ts'
-import { largestLaw, readLaws } from '../support/readingData.ts'
+import { type LawData, largestLaw, lawByAbbr, readLaws } from '../support/readingData.ts'
 
 const laws = readLaws()
 const law = largestLaw(laws)
@@ -82,7 +84,20 @@ async function longestFrameGap(app: App, id: number): Promise<number> {
     return Math.max(...stamps.slice(1).map((t, i) => t - stamps[i]))`, `/law/${id}`)
 }
 
+/** The longest frame gap after opening a law, median of RUNS fresh openings. */
+async function longestFrameGapRuns(measured: LawData, label: string): Promise<void> {
+  const gaps: number[] = []
+  for (let run = 0; run < RUNS; run++) {
+    app = await freshLibrary(app, measured.abbr)
+    gaps.push(await longestFrameGap(app, measured.id))
+  }
+  results[`longest frame gap in 2 s after opening${label}, median of ${RUNS} (ms)`] =
+    `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
+}
+
 let app = await startApp()
+// The program tree with the long law, made for the last figures.
+let tree: string | undefined
 try {
   await waitForStart(app)
   for (const [name, mode] of [
@@ -128,21 +143,15 @@ try {
   // median of RUNS fresh openings with the virtual scroller, beside the anchor's (whose text
   // draws no large table, so its gaps are the index's and the reader's own).
   await chooseListMode(app, { virtual: true, limit: '50' })
-  for (const [label, measured] of [['', law], [`, anchor ${anchor.abbr}`, anchor]] as const) {
-    const gaps: number[] = []
-    for (let run = 0; run < RUNS; run++) {
-      app = await freshLibrary(app, measured.abbr)
-      gaps.push(await longestFrameGap(app, measured.id))
-    }
-    results[`longest frame gap in 2 s after opening${label}, median of ${RUNS} (ms)`] =
-      `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
-  }
+  for (const [label, measured] of [['', law], [`, anchor ${anchor.abbr}`, anchor]] as const) await longestFrameGapRuns(measured, label)
   // First paint of the law with the most subdivisions beside the Grundgesetz, with the virtual
   // scroller, in turns on fresh programs: the first screen should not wait for the whole law.
-  const longest = laws.reduce((a, b) => (b.subdivisions.length > a.subdivisions.length ? b : a))
-  const gg = laws.find((l) => l.abbr === 'GG')
-  if (gg && longest !== gg) {
-    await chooseListMode(app, { virtual: true, limit: '50' })
+  // Once on the shipped laws, once on a tree of its own with a law as long as the civil code.
+  await chooseListMode(app, { virtual: true, limit: '50' })
+  const ratio = async (from: LawData[], tree: string) => {
+    const longest = from.reduce((a, b) => (b.subdivisions.length > a.subdivisions.length ? b : a))
+    const gg = from.find((l) => l.abbr === 'GG')
+    if (!gg || longest === gg) return
     const runs: Record<'longest' | 'gg', number[]> = { longest: [], gg: [] }
     for (let run = 0; run < RATIO_RUNS; run++) {
       for (const [key, which] of [['gg', gg], ['longest', longest]] as const) {
@@ -151,11 +160,23 @@ try {
       }
     }
     const [a, b] = [median(runs.longest), median(runs.gg)]
-    results[`first paint, longest law ${longest.abbr} (${longest.subdivisions.length} subdivisions), median of ${RATIO_RUNS} (ms)`] = a.toFixed(1)
-    results[`first paint, GG (${gg.subdivisions.length} subdivisions), same run (ms)`] = b.toFixed(1)
-    results[`first paint ratio ${longest.abbr} / GG`] = (a / b).toFixed(2)
+    results[`${tree}: first paint, ${longest.abbr} (${longest.subdivisions.length} subdivisions), median of ${RATIO_RUNS} (ms)`] =
+      `${a.toFixed(1)} (${runs.longest.map((r) => r.toFixed(0)).join(', ')})`
+    results[`${tree}: first paint, GG (${gg.subdivisions.length} subdivisions), same run (ms)`] =
+      `${b.toFixed(1)} (${runs.gg.map((r) => r.toFixed(0)).join(', ')})`
+    results[`${tree}: first paint ratio ${longest.abbr} / GG`] = (a / b).toFixed(2)
+  }
+  await ratio(laws, 'shipped laws')
+  const lawsDir = process.env.QUENDAL_LAWS_DIR ?? resolve(import.meta.dirname, '../../../shared/laws/gii')
+  if (existsSync(join(lawsDir, 'stgb.xml'))) {
+    tree = longLawTree(buildDir(), lawsDir)
+    process.env.QUENDAL_BUILD_DIR = tree
+    const long = readLaws()
+    await ratio(long, 'long law')
+    await longestFrameGapRuns(lawByAbbr(long, LONG_LAW_ABBR), `, ${LONG_LAW_ABBR}`)
   }
 } finally {
   await app.quit()
+  if (tree) rmSync(tree, { recursive: true, force: true })
 }
 for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(55)} ${value}`)

@@ -136,7 +136,10 @@ void gtk_backend::run_js(gtk::window& w, std::string script) {
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
-void gtk_backend::page_loading(gtk::window& w) { w.page_ready = false; }
+void gtk_backend::page_loading(gtk::window& w) {
+    w.page_ready = false;
+    drop_answers(w.view);
+}
 
 void gtk_backend::page_ready(gtk::window& w) {
     w.page_ready = true;
@@ -160,6 +163,7 @@ gtk::window* gtk_backend::find(WebKitUserContentManager* manager) {
 }
 
 void gtk_backend::on_window_destroyed(gtk::window* w) {
+    drop_answers(w->view);
     w->widget = nullptr;
     w->view = nullptr;
     w->manager = nullptr;

@@ -1,5 +1,7 @@
 // The page's side of the bridge (a document-start script) and its message handler with reply.
 #include <exception>
+#include <map>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -16,20 +18,36 @@ const char* const bridge_script = R"JS((() => {
   // Replies are "o" + result JSON or "e" + rejection JSON. Anything else is WebKit's own empty
   // reply to a call that native code dropped unanswered (exit, restart): the page is ending, so
   // the call never settles rather than failing.
+  // A large result comes as "u" + the path it is kept at, fetched once: the text of a script
+  // message reply is copied and converted several times on the way, a response body is not.
+  const fetched = (path) => fetch(path).then((r) => {
+    if (!r.ok) throw 'the answer could not be read';
+    return r.text();
+  });
   const decode = (reply) => {
     if (typeof reply !== 'string') return new Promise(() => {});
+    if (reply[0] === 'u') return fetched(reply.slice(1)).then(JSON.parse);
     const value = JSON.parse(reply.slice(1));
     if (reply[0] === 'o') return value;
     throw value;
   };
+  // The same, unparsed: the JSON text, or the address of a large answer for a worker to fetch.
+  const unparsed = (reply) => {
+    if (typeof reply !== 'string') return new Promise(() => {});
+    if (reply[0] === 'u') return { url: new URL(reply.slice(1), location.href).href };
+    if (reply[0] === 'o') return { json: reply.slice(1) };
+    throw JSON.parse(reply.slice(1));
+  };
+  const post = (cmd, args, then) => {
+    let text;
+    try { text = JSON.stringify({ cmd: String(cmd), args: args ?? {} }); }
+    catch (e) { return Promise.reject(String(e)); }
+    return handler.postMessage(text).then(then, (e) => { throw (e && e.message) || String(e); });
+  };
   const deliver = (cb, payload) => { try { cb(payload); } catch (e) { console.error(e); } };
   const ipc = Object.freeze({
-    invoke(cmd, args) {
-      let text;
-      try { text = JSON.stringify({ cmd: String(cmd), args: args ?? {} }); }
-      catch (e) { return Promise.reject(String(e)); }
-      return handler.postMessage(text).then(decode, (e) => { throw (e && e.message) || String(e); });
-    },
+    invoke(cmd, args) { return post(cmd, args, decode); },
+    invokeUnparsed(cmd, args) { return post(cmd, args, unparsed); },
     on(event, cb) {
       let set = listeners.get(event);
       if (!set) listeners.set(event, (set = new Set()));
@@ -57,6 +75,9 @@ const char* const bridge_script = R"JS((() => {
 
 namespace {
 
+// From this size on a result is fetched instead of sent in the reply.
+constexpr std::size_t large_answer = 64 * 1024;
+
 // Holds one reference to the reply; not copyable, so no temporary gives up that reference
 // early (a call answered later, from another thread's result, would then reply undefined).
 struct reply_handle {
@@ -82,7 +103,13 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         handle->send("e\"malformed call\"");
         return TRUE;
     }
-    responder respond([handle](std::string json_text) { handle->send("o" + json_text); },
+    WebKitWebView* view = w->view;
+    responder respond([handle, &be, view](std::string json_text) {
+                          if (json_text.size() < large_answer) return handle->send("o" + json_text);
+                          // The view may be gone by now; then nobody fetches it.
+                          if (be.find(view) == nullptr) return handle->send("e\"the window is gone\"");
+                          handle->send("u" + be.keep_answer(view, std::move(json_text)));
+                      },
                       [handle](nlohmann::json v) {
                           // An error text may quote a file name that is not UTF-8.
                           handle->send("e" + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -109,6 +136,25 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
 }
 
 }  // namespace
+
+std::string gtk_backend::keep_answer(WebKitWebView* view, std::string text) {
+    g_string id(g_uuid_string_random());
+    std::string path = std::string(answer_prefix) + id.get();
+    m_answers.insert_or_assign(path, kept_answer{view, std::move(text)});
+    return path;
+}
+
+bool gtk_backend::take_answer(WebKitWebView* view, const std::string& path, std::string& text) {
+    auto it = m_answers.find(path);
+    if (it == m_answers.end() || it->second.view != view) return false;
+    text = std::move(it->second.text);
+    m_answers.erase(it);
+    return true;
+}
+
+void gtk_backend::drop_answers(WebKitWebView* view) {
+    std::erase_if(m_answers, [view](const auto& kept) { return kept.second.view == view; });
+}
 
 void install_bridge(gtk_backend& be, WebKitUserContentManager* manager) {
     WebKitUserScript* s = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -1,5 +1,8 @@
 // Serves the embedded web files under quendal://localhost/.
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "gtk/backend.hpp"
 #include "shell/assets.hpp"
@@ -16,6 +19,23 @@ void fail(WebKitURISchemeRequest* request, int code, const std::string& message)
     g_error_free(err);
 }
 
+void respond(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& type) {
+    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+    auto stream = g_ptr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    auto response = g_ptr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+template <typename T>
+GBytes* bytes_of(T value) {
+    auto* heap = new T(std::move(value));
+    return g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer p) { delete static_cast<T*>(p); },
+                                      heap);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer self) {
     auto& be = *static_cast<gtk_backend*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -24,31 +44,31 @@ void on_request(WebKitURISchemeRequest* request, gpointer self) {
         fail(request, 404, std::string("not found: ") + (uri ? uri : ""));
         return;
     }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string_view wanted = path ? path : "/";
+    if (wanted.starts_with(answer_prefix)) {
+        // Only the view that asked for it, once.
+        std::string text;
+        if (!be.take_answer(webkit_uri_scheme_request_get_web_view(request), std::string(wanted), text)) {
+            fail(request, 404, "no such answer");
+            return;
+        }
+        respond(request, bytes_of(std::move(text)), "application/json; charset=utf-8");
+        return;
+    }
     const asset_table* assets = be.core().ctx().assets;
     if (!assets) {
         fail(request, 404, "no assets");
         return;
     }
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto found = assets->resolve_request_path(path ? path : "/", [](std::string_view line) {
+    auto found = assets->resolve_request_path(wanted, [](std::string_view line) {
         g_debug("%.*s", static_cast<int>(line.size()), line.data());
     });
     if (!found) {
         fail(request, 404, found.err());
         return;
     }
-    auto* heap = new std::vector<std::uint8_t>(std::move(found.value().bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                               heap);
-    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-    auto stream = g_ptr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    auto response = g_ptr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
-    std::string type(content_type_for(found.value().key));
-    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    respond(request, bytes_of(std::move(found.value().bytes)), std::string(content_type_for(found.value().key)));
 }
 
 }  // namespace

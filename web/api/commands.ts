@@ -1,4 +1,4 @@
-import { invoke } from '../shell/core'
+import { invoke, invokeUnparsed, readList } from '../shell/core'
 import type {
   BackendLawIndex,
   Bookmark,
@@ -20,7 +20,9 @@ export const setBookmarkForLawId = (lawId: number, bookmark: boolean) =>
 
 export const lawBookmarks = () => invoke<Law[]>('law_bookmarks')
 
-export const subdivisionsFromLawId = (lawId: number) => invoke<Subdivision[]>('subdivisions_from_law_id', { lawId })
+/** A law's subdivisions; a long law's first `start` are given to `onStart` as soon as they have come. */
+export const subdivisionsFromLawId = async (lawId: number, start = 0, onStart: (first: Subdivision[]) => void | Promise<void> = () => {}) =>
+  readList<Subdivision>(await invokeUnparsed('subdivisions_from_law_id', { lawId }), start || Infinity, onStart)
 
 export const lawCollections = () => invoke<Collection[]>('law_collections')
 
@@ -45,7 +47,8 @@ export const dbErr = () => invoke<string>('db_err')
 export const lawFromSearchQuery = (page: number, limit: number, searchQuery: string) =>
   invoke<Law[]>('law_from_search_query', { page, limit, searchQuery })
 
-export const lawIndex = (lawId: number) => invoke<BackendLawIndex>('law_index', { lawId })
+// Unparsed: a long law's index is megabytes, read by the search worker rather than the page.
+export const lawIndex = (lawId: number) => invokeUnparsed('law_index', { lawId })
 
 export const locationFromLawId = (lawId: number) =>
   invoke<{ periodical: string; cite: string; law: number }>('location_from_law_id', { lawId })

@@ -6,12 +6,20 @@
 /** What the native side injects at document start. */
 export interface IpcBridge {
   invoke(cmd: string, args?: object): Promise<unknown>
+  invokeUnparsed(cmd: string, args?: object): Promise<Unparsed>
   on(event: string, cb: (payload: unknown) => void): () => void
 }
+
+/**
+ * A command's answer as it came: its JSON text, or for a large one the address it is kept at,
+ * to be fetched once, also from a worker, so that the page's thread never has to read it.
+ */
+export type Unparsed = { json: string } | { url: string }
 
 /** A transport carries one command to the native side; tests install a fake one. */
 export interface Transport {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>
+  invokeUnparsed?(cmd: string, args: Record<string, unknown>): Promise<Unparsed>
   on(event: string, cb: (payload: unknown) => void): () => void
 }
 
@@ -28,6 +36,7 @@ function bridgeTransport(): Transport {
   if (!ipc) throw new Error('The native bridge is not available')
   return {
     invoke: (cmd, args) => ipc.invoke(cmd, args),
+    invokeUnparsed: (cmd, args) => ipc.invokeUnparsed(cmd, args),
     on: (event, cb) => ipc.on(event, cb),
   }
 }
@@ -61,4 +70,108 @@ export function cleanArgs(args?: object): Record<string, unknown> {
  */
 export async function invoke<T>(cmd: string, args?: object): Promise<T> {
   return (await currentTransport().invoke(cmd, cleanArgs(args))) as T
+}
+
+/** Calls a native command and answers its answer unparsed; rejects as `invoke` does. */
+export async function invokeUnparsed(cmd: string, args?: object): Promise<Unparsed> {
+  const current = currentTransport()
+  const clean = cleanArgs(args)
+  if (current.invokeUnparsed) return current.invokeUnparsed(cmd, clean)
+  return { json: JSON.stringify(await current.invoke(cmd, clean)) }
+}
+
+/** The JSON text of an unparsed answer; fetches a kept one. */
+export async function answerText(answer: Unparsed): Promise<string> {
+  if ('json' in answer) return answer.json
+  const response = await fetch(answer.url)
+  if (!response.ok) throw new Error(`The answer at ${answer.url} could not be read (${response.status})`)
+  return response.text()
+}
+
+/** Where a JSON array's text stands: its top-level items are counted as they end. */
+class ArrayScan {
+  private inString = false
+  private escaped = false
+  private at = 0
+  /** Items ended so far, and the offset just past the last one. */
+  items = 0
+  end = 0
+
+  /** `depth` 1: the text starts inside the array. */
+  constructor(private depth = 0) {}
+
+  /** Scans `text` (the whole text so far) on from where the last call stopped, up to `items` items. */
+  scan(text: string, items: number): void {
+    for (; this.at < text.length && this.items < items; this.at++) {
+      const c = text.charCodeAt(this.at)
+      if (this.inString) {
+        if (this.escaped) this.escaped = false
+        else if (c === 0x5C) this.escaped = true
+        else if (c === 0x22) this.inString = false
+      }
+      else if (c === 0x22) this.inString = true
+      else if (c === 0x7B || c === 0x5B) this.depth++
+      else if (c === 0x7D || c === 0x5D) {
+        this.depth--
+        if (this.depth === 1) {
+          this.items++
+          this.end = this.at + 1
+        }
+      }
+    }
+  }
+}
+
+// The items of a long list read in one go after its start: a few milliseconds of the page's time.
+const PIECE_ITEMS = 200
+const notAnArray = () => new SyntaxError('The answer is not a JSON array')
+
+/**
+ * Reads an answer that is a JSON array. A large one is read as it arrives: once `start` items
+ * have come, `onStart` gets them, so that a page can show the start of a long list before the
+ * rest has arrived. The rest is read once the promise `onStart` answers has settled, in pieces
+ * with a pause between them, so that the page goes on drawing meanwhile. Answers the whole list,
+ * which begins with the very items given to `onStart`.
+ */
+export async function readList<T>(answer: Unparsed, start: number, onStart: (first: T[]) => void | Promise<void>): Promise<T[]> {
+  if ('json' in answer) return JSON.parse(answer.json) as T[]
+  const response = await fetch(answer.url)
+  if (!response.ok || !response.body) throw new Error(`The answer at ${answer.url} could not be read (${response.status})`)
+  const reader = response.body.getReader()
+  const decoder = new TextDecoder()
+  const scan = new ArrayScan()
+  let head = ''
+  const rest: string[] = []
+  let first: T[] | undefined
+  for (;;) {
+    const { done, value } = await reader.read()
+    const text = done ? decoder.decode() : decoder.decode(value, { stream: true })
+    if (first) rest.push(text)
+    else {
+      head += text
+      scan.scan(head, start)
+      if (scan.items >= start) {
+        first = JSON.parse(`${head.slice(0, scan.end)}]`) as T[]
+        rest.push(head.slice(scan.end))
+        await onStart(first)
+      }
+    }
+    if (done) break
+  }
+  if (!first) return JSON.parse(head) as T[]
+  // What follows the first items: "," and the others, then "]".
+  const others = rest.join('')
+  const list = first.slice()
+  const pieces = new ArrayScan(1)
+  for (let from = 0; ; from = pieces.end) {
+    pieces.scan(others, pieces.items + PIECE_ITEMS)
+    if (pieces.end === from) {
+      if (others.slice(from).trim() !== ']') throw notAnArray()
+      return list
+    }
+    const piece = others.slice(from, pieces.end).trimStart()
+    if (!piece.startsWith(',')) throw notAnArray()
+    for (const item of JSON.parse(`[${piece.slice(1)}]`) as T[]) list.push(item)
+    await new Promise(done => setTimeout(done, 0))
+  }
 }

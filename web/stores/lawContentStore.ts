@@ -40,9 +40,18 @@ export function sortLaws(subdivisions: Subdivision[]): treeNode[] {
   return build(-1)
 }
 
+// The subdivisions a long law shows before the others have come: more than fill the first screen,
+// and the first page at the default page size.
+export const FIRST_SUBDIVISIONS = 50
+
+/** Settles once the next frame has been drawn. */
+const afterPaint = () => new Promise<void>(done => requestAnimationFrame(() => setTimeout(done, 0)))
+
 export const useLawContentStore = defineStore('lawContent', () => {
   // Lists and indices are kept raw: they are large and never changed in place.
   const lawContents = ref<Record<number, Subdivision[]>>({})
+  // The first subdivisions of a law whose list is still arriving.
+  const lawStarts = ref<Record<number, Subdivision[]>>({})
   const indices = ref<Record<number, LawSearchIndex>>({})
   // Laws whose index failed to load at their last opening: their search field says so.
   const indexFailed = ref<Record<number, true>>({})
@@ -51,11 +60,18 @@ export const useLawContentStore = defineStore('lawContent', () => {
   async function fetchLawContent(lawId: number): Promise<void> {
     if (lawId in lawContents.value) return
     try {
-      const list = await subdivisionsFromLawId(lawId)
+      const list = await subdivisionsFromLawId(lawId, FIRST_SUBDIVISIONS, (first) => {
+        lawStarts.value[lawId] = markRaw(first)
+        // The others are read once the start is on the screen: reading them takes a while.
+        return afterPaint()
+      })
       lawContents.value[lawId] = markRaw(list)
     }
     catch (error) {
       logRejection('subdivisions_from_law_id', error)
+    }
+    finally {
+      delete lawStarts.value[lawId]
     }
   }
 
@@ -63,9 +79,9 @@ export const useLawContentStore = defineStore('lawContent', () => {
     if (lawId in indices.value) return
     try {
       const requested = performance.now()
-      const record = await lawIndex(lawId)
+      const answer = await lawIndex(lawId)
       const answered = performance.now()
-      indices.value[lawId] = markRaw(await openLawIndex(lawId, record.json_data))
+      indices.value[lawId] = markRaw(await openLawIndex(lawId, answer))
       delete indexFailed.value[lawId]
       // Read by the reader benchmark.
       performance.measure('law-index-fetch', { start: requested, end: answered })
@@ -77,5 +93,5 @@ export const useLawContentStore = defineStore('lawContent', () => {
     }
   }
 
-  return { lawContents, indices, indexFailed, arrayTree, fetchLawContent, fetchLawIndex, sortLaws }
+  return { lawContents, lawStarts, indices, indexFailed, arrayTree, fetchLawContent, fetchLawIndex, sortLaws }
 })

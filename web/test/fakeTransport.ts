@@ -1,4 +1,4 @@
-import { setTransport, type Transport } from '../shell/core'
+import { setTransport, type Transport, type Unparsed } from '../shell/core'
 
 type Handler = (args: Record<string, unknown>) => unknown
 
@@ -12,6 +12,8 @@ export class FakeTransport implements Transport {
   handlers: Record<string, Handler> = {}
   files: Record<string, Record<string, unknown>> = {}
   saved: Record<string, Record<string, unknown>> = {}
+  /** Set to answer as a large answer does, kept for fetching. */
+  invokeUnparsed?: (cmd: string, args: Record<string, unknown>) => Promise<Unparsed>
   private listeners = new Map<string, Set<(payload: unknown) => void>>()
   private rids: string[] = []
 

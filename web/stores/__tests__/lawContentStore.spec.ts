@@ -4,7 +4,7 @@ import { FakeTransport } from '@/test/fakeTransport'
 import { buildSearchIndex } from '../../../tools/resdb/src/searchIndex'
 import { lunr } from '@/utils/lawText/lunrGerman'
 import type { Subdivision } from '@/api/records'
-import { sortLaws, useLawContentStore } from '../lawContentStore'
+import { FIRST_SUBDIVISIONS, sortLaws, useLawContentStore } from '../lawContentStore'
 
 const sub = (id: number, parent: number, title = `T${id}`, description = `§ ${id}`): Subdivision =>
   ({ id, description, title, content: '', footnotes: '', law: 1, parent })
@@ -56,6 +56,35 @@ describe('lawContentStore', () => {
     expect(fake.callsOf('subdivisions_from_law_id')).toEqual([{ lawId: 1 }])
     expect(fake.callsOf('law_index')).toEqual([{ lawId: 1 }])
     expect(store.lawContents[1].map(s => s.id)).toEqual([10])
+  })
+
+  it.each([
+    ['arrives whole', true],
+    ['breaks off', false],
+  ])('shows a long law\'s first subdivisions while the others arrive; the list that %s', async (_, whole) => {
+    const list = Array.from({ length: 3 * FIRST_SUBDIVISIONS }, (_, i) => sub(i + 1, -1))
+    const bytes = new TextEncoder().encode(JSON.stringify(list))
+    let rest = () => {}
+    vi.stubGlobal('fetch', async () => new Response(new ReadableStream({
+      start(controller) {
+        controller.enqueue(bytes.slice(0, bytes.length / 2))
+        rest = () => (whole ? (controller.enqueue(bytes.slice(bytes.length / 2)), controller.close()) : controller.error(new Error('gone')))
+      },
+    })))
+    fake.invokeUnparsed = async () => ({ url: 'quendal://localhost/__answer/x' })
+    const store = useLawContentStore()
+    const loading = store.fetchLawContent(1)
+    await vi.waitFor(() => expect(store.lawStarts[1]?.length).toBeGreaterThanOrEqual(FIRST_SUBDIVISIONS))
+    const first = store.lawStarts[1]
+    expect(first).toEqual(list.slice(0, first.length))
+    expect(1 in store.lawContents).toBe(false)
+    rest()
+    await loading
+    expect(1 in store.lawStarts).toBe(false)
+    if (whole) expect(store.lawContents[1]).toEqual(list)
+    if (whole) expect(store.lawContents[1][0]).toBe(first[0])
+    else expect(1 in store.lawContents).toBe(false)
+    vi.unstubAllGlobals()
   })
 
   it('searches the loaded index with the German stemmer', async () => {

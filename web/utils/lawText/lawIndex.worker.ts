@@ -4,6 +4,6 @@ import { answer, type IndexRequest } from './lawSearchIndex'
 
 const indices = new Map<number, lunr.Index>()
 
-self.onmessage = (event: MessageEvent<IndexRequest>) => {
-  self.postMessage(answer(indices, event.data))
+self.onmessage = async (event: MessageEvent<IndexRequest>) => {
+  self.postMessage(await answer(indices, event.data))
 }

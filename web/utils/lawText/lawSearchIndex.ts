@@ -1,4 +1,6 @@
 import type lunr from 'lunr'
+import type { BackendLawIndex } from '@/api/records'
+import { answerText, type Unparsed } from '@/shell/core'
 import { loadLawIndex } from './lunrGerman'
 
 /** A law's loaded search index: answers the refs of a query's hits, best first. */
@@ -7,7 +9,7 @@ export interface LawSearchIndex {
 }
 
 export type IndexRequest =
-  | { kind: 'load', law: number, json: string }
+  | { kind: 'load', law: number, answer: Unparsed }
   | { kind: 'search', law: number, id: number, query: string }
 
 export type IndexReply =
@@ -16,11 +18,15 @@ export type IndexReply =
   | { kind: 'hits', id: number, refs: string[] }
   | { kind: 'rejected', id: number, message: string }
 
-/** What the worker does with one request; also the page's own way where there is no worker. */
-export function answer(indices: Map<number, lunr.Index>, request: IndexRequest): IndexReply {
+/**
+ * What the worker does with one request; also the page's own way where there is no worker. A
+ * load reads the answer of `law_index` (fetched here when it is large) and its index.
+ */
+export async function answer(indices: Map<number, lunr.Index>, request: IndexRequest): Promise<IndexReply> {
   if (request.kind === 'load') {
     try {
-      indices.set(request.law, loadLawIndex(request.json))
+      const record = JSON.parse(await answerText(request.answer)) as BackendLawIndex
+      indices.set(request.law, loadLawIndex(record.json_data))
       return { kind: 'loaded', law: request.law }
     }
     catch (error) {
@@ -76,8 +82,8 @@ class IndexWorker {
     })
   }
 
-  async load(law: number, json: string): Promise<LawSearchIndex> {
-    await this.send(`load ${law}`, { kind: 'load', law, json })
+  async load(law: number, answer: Unparsed): Promise<LawSearchIndex> {
+    await this.send(`load ${law}`, { kind: 'load', law, answer })
     return {
       search: async (query) => {
         const id = ++this.requests
@@ -89,19 +95,19 @@ class IndexWorker {
 
 let worker: IndexWorker | undefined
 
-/** Loads a serialised index (as the resource database stores it) for the law; rejects when it does not load. */
-export async function openLawIndex(law: number, json: string): Promise<LawSearchIndex> {
+/** Loads the index of an answer of `law_index` for the law; rejects when it does not load. */
+export async function openLawIndex(law: number, answerOfLaw: Unparsed): Promise<LawSearchIndex> {
   if (typeof Worker !== 'undefined') {
     worker ??= new IndexWorker()
-    return worker.load(law, json)
+    return worker.load(law, answerOfLaw)
   }
   const indices = new Map<number, lunr.Index>()
-  const loaded = answer(indices, { kind: 'load', law, json })
+  const loaded = await answer(indices, { kind: 'load', law, answer: answerOfLaw })
   if (loaded.kind === 'failed') throw new Error(loaded.message)
   let id = 0
   return {
     search: async (query) => {
-      const reply = answer(indices, { kind: 'search', law, id: ++id, query })
+      const reply = await answer(indices, { kind: 'search', law, id: ++id, query })
       if (reply.kind === 'rejected') throw new Error(reply.message)
       return reply.kind === 'hits' ? reply.refs : []
     },
