@@ -57,10 +57,16 @@ describe.skipIf(targets.length === 0)('a jump past large tables ends with its su
     await app?.quit()
   })
 
-  /** The law in a fresh document, its first entry shown. */
+  /**
+   * The law in a fresh document, its first entry shown, and its table of contents, which comes
+   * with the whole list: a long law shows its start before.
+   */
   async function freshLaw(law: LawData) {
     await app.navigate(`quendal://localhost/law/${law.id}`)
-    await app.waitFor(`location.pathname === '/law/${law.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
+    await app.waitFor(
+      `location.pathname === '/law/${law.id}' && !!document.querySelector('#LawTextList li[id]') && !!document.getElementById('TableOfContentsButton')`,
+      20_000,
+    )
   }
 
   async function expectInView(t: Target, focused: boolean) {

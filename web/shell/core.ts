@@ -122,9 +122,22 @@ class ArrayScan {
   }
 }
 
-// The items of a long list read in one go after its start: a few milliseconds of the page's time.
-const PIECE_ITEMS = 200
+// The items of a long list read in one go after its start: some 10 ms of the page's time.
+const PIECE_ITEMS = 500
 const notAnArray = () => new SyntaxError('The answer is not a JSON array')
+
+/** Lets the page take its turn (a frame, a key) before going on; unlike a timer, never held back. */
+function yieldToPage(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return new Promise(done => setTimeout(done, 0))
+  return new Promise((done) => {
+    const { port1, port2 } = new MessageChannel()
+    port1.onmessage = () => {
+      port1.close()
+      done()
+    }
+    port2.postMessage(null)
+  })
+}
 
 /**
  * Reads an answer that is a JSON array. A large one is read as it arrives: once `start` items
@@ -172,6 +185,6 @@ export async function readList<T>(answer: Unparsed, start: number, onStart: (fir
     const piece = others.slice(from, pieces.end).trimStart()
     if (!piece.startsWith(',')) throw notAnArray()
     for (const item of JSON.parse(`[${piece.slice(1)}]`) as T[]) list.push(item)
-    await new Promise(done => setTimeout(done, 0))
+    await yieldToPage()
   }
 }

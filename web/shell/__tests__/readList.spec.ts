@@ -5,7 +5,7 @@ afterEach(() => vi.unstubAllGlobals())
 
 // Items with what a scanner could take for structure: brackets, quotes and escapes in strings, and
 // characters of more than one byte; more than are read in one piece after the start.
-const items = Array.from({ length: 450 }, (_, i) => ({
+const items = Array.from({ length: 1100 }, (_, i) => ({
   id: i,
   content: `<s>{[${i}]} "„Würde“" "}]" \u00A7 ${'x'.repeat((i % 40) * 7)} 😀</s>\\`,
   parent: i % 3 === 0 ? -1 : i - 1,
