@@ -1,4 +1,4 @@
-import { invoke, invokeUnparsed, readList } from '../shell/core'
+import { invoke, invokeUnparsed } from '../shell/core'
 import type {
   BackendLawIndex,
   Bookmark,
@@ -20,9 +20,8 @@ export const setBookmarkForLawId = (lawId: number, bookmark: boolean) =>
 
 export const lawBookmarks = () => invoke<Law[]>('law_bookmarks')
 
-/** A law's subdivisions; a long law's first `start` are given to `onStart` as soon as they have come. */
-export const subdivisionsFromLawId = async (lawId: number, start = 0, onStart: (first: Subdivision[]) => void | Promise<void> = () => {}) =>
-  readList<Subdivision>(await invokeUnparsed('subdivisions_from_law_id', { lawId }), start || Infinity, onStart)
+// Unparsed: a long law's text is read as it arrives (readList), its start shown first.
+export const subdivisionsFromLawId = (lawId: number) => invokeUnparsed('subdivisions_from_law_id', { lawId })
 
 export const lawCollections = () => invoke<Collection[]>('law_collections')
 

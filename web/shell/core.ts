@@ -122,6 +122,7 @@ class ArrayScan {
   }
 }
 
+const SLICE_BYTES = 64 * 1024
 // The items of a long list read in one go after its start: some 10 ms of the page's time.
 const PIECE_ITEMS = 500
 const notAnArray = () => new SyntaxError('The answer is not a JSON array')
@@ -151,26 +152,36 @@ export async function readList<T>(answer: Unparsed, start: number, onStart: (fir
   const response = await fetch(answer.url)
   if (!response.ok || !response.body) throw new Error(`The answer at ${answer.url} could not be read (${response.status})`)
   const reader = response.body.getReader()
+  // Read in slices: a chunk may hold megabytes, of which the start needs little.
+  const slices = async function* () {
+    for (;;) {
+      const { done, value } = await reader.read()
+      if (done) return
+      for (let at = 0; at < value.length; at += SLICE_BYTES) yield value.subarray(at, at + SLICE_BYTES)
+    }
+  }
   const decoder = new TextDecoder()
   const scan = new ArrayScan()
   let head = ''
   const rest: string[] = []
   let first: T[] | undefined
-  for (;;) {
-    const { done, value } = await reader.read()
-    const text = done ? decoder.decode() : decoder.decode(value, { stream: true })
-    if (first) rest.push(text)
-    else {
-      head += text
-      scan.scan(head, start)
-      if (scan.items >= start) {
-        first = JSON.parse(`${head.slice(0, scan.end)}]`) as T[]
-        rest.push(head.slice(scan.end))
-        await onStart(first)
-      }
+  for await (const bytes of slices()) {
+    const text = decoder.decode(bytes, { stream: true })
+    if (first) {
+      rest.push(text)
+      continue
     }
-    if (done) break
+    head += text
+    scan.scan(head, start)
+    if (scan.items >= start) {
+      first = JSON.parse(`${head.slice(0, scan.end)}]`) as T[]
+      rest.push(head.slice(scan.end))
+      await onStart(first)
+    }
   }
+  const tail = decoder.decode()
+  if (first) rest.push(tail)
+  else head += tail
   if (!first) return JSON.parse(head) as T[]
   // What follows the first items: "," and the others, then "]".
   const others = rest.join('')

@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { markRaw, ref } from 'vue'
 import { lawIndex, logRejection, subdivisionsFromLawId } from '@/api/commands'
+import { readList } from '@/shell/core'
 import type { BackendLawIndex, Subdivision } from '@/api/records'
 import { type LawSearchIndex, openLawIndex } from '@/utils/lawText/lawSearchIndex'
 import { replaceTagsBySpace } from '@/utils/lawText/stripTags'
@@ -57,10 +58,17 @@ export const useLawContentStore = defineStore('lawContent', () => {
   const indexFailed = ref<Record<number, true>>({})
   const arrayTree = ref<treeNode[]>([])
 
-  async function fetchLawContent(lawId: number): Promise<void> {
+  /**
+   * Loads a law's subdivisions. A long law's first ones are in `lawStarts` while the others
+   * arrive; its text is read once `readAfter` has settled: the page's own files, asked for
+   * meanwhile, would otherwise wait behind megabytes of text.
+   */
+  async function fetchLawContent(lawId: number, readAfter?: Promise<unknown>): Promise<void> {
     if (lawId in lawContents.value) return
     try {
-      const list = await subdivisionsFromLawId(lawId, FIRST_SUBDIVISIONS, (first) => {
+      const answer = await subdivisionsFromLawId(lawId)
+      await readAfter?.catch(() => {})
+      const list = await readList<Subdivision>(answer, FIRST_SUBDIVISIONS, (first) => {
         lawStarts.value[lawId] = markRaw(first)
         // The others are read once the start is on the screen: reading them takes a while.
         return afterPaint()

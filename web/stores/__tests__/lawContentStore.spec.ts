@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
+import { flushPromises } from '@vue/test-utils'
 import { FakeTransport } from '@/test/fakeTransport'
 import { buildSearchIndex } from '../../../tools/resdb/src/searchIndex'
 import { lunr } from '@/utils/lawText/lunrGerman'
@@ -84,6 +85,22 @@ describe('lawContentStore', () => {
     if (whole) expect(store.lawContents[1]).toEqual(list)
     if (whole) expect(store.lawContents[1][0]).toBe(first[0])
     else expect(1 in store.lawContents).toBe(false)
+    vi.unstubAllGlobals()
+  })
+
+  it('reads a long law\'s text only once what it is to wait for has settled, also when that failed', async () => {
+    const list = [sub(1, -1), sub(2, -1)]
+    const fetched = vi.fn(async () => new Response(JSON.stringify(list)))
+    vi.stubGlobal('fetch', fetched)
+    fake.invokeUnparsed = async () => ({ url: 'quendal://localhost/__answer/x' })
+    const store = useLawContentStore()
+    let failed = (_: Error) => {}
+    const loading = store.fetchLawContent(1, new Promise((_, reject) => (failed = reject)))
+    await flushPromises()
+    expect(fetched).not.toHaveBeenCalled()
+    failed(new Error('the module did not load'))
+    await loading
+    expect(store.lawContents[1]).toEqual(list)
     vi.unstubAllGlobals()
   })
 
