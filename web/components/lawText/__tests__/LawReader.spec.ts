@@ -7,6 +7,7 @@ import { useSecondaryNavigationStore } from '@/stores/secondaryNavigationStore'
 import NavigationSecondary from '@/components/navigation/secondaryNav/NavigationSecondary.vue'
 import { buildSearchIndex } from '../../../../tools/resdb/src/searchIndex'
 import LawReader from '../LawReader.vue'
+import { FIRST_SUBDIVISIONS } from '@/stores/lawContentStore'
 
 const subdivisions = [
   { id: 10, description: 'Art 1', title: '', content: '<mp><s>Die Würde des Menschen ist unantastbar.</s></mp>', footnotes: '', law: 1, parent: -1 },
@@ -51,6 +52,39 @@ describe('the reader\'s search', () => {
     const { topBar } = await openReader(() => buildSearchIndex(docs))
     topBar.searchInputConfig!.query = 'Würde'
     await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([10, 11]))
+  })
+
+  it('has its search field while a long law\'s start shows, and searches once the whole list has come', async () => {
+    const long = Array.from({ length: FIRST_SUBDIVISIONS + 20 }, (_, i) => ({ ...subdivisions[1], id: 100 + i, description: `Art ${i + 1}` }))
+    long[long.length - 1] = { ...subdivisions[0], id: 100 + long.length - 1 }
+    const bytes = new TextEncoder().encode(JSON.stringify(long))
+    let rest = () => {}
+    vi.stubGlobal('fetch', async () => new Response(new ReadableStream({
+      start(controller) {
+        controller.enqueue(bytes.slice(0, bytes.length * 0.9))
+        rest = () => (controller.enqueue(bytes.slice(bytes.length * 0.9)), controller.close())
+      },
+    })))
+    const setup = plugins()
+    const fake = new FakeTransport({
+      law_bookmarks: () => [],
+      law_from_id: () => ({ id: 1, title: 'Langes Gesetz', abbr: 'LG', published: '', footnote: '' }),
+      law_index: () => ({ law: 1, json_data: buildSearchIndex(long.map(l => ({ ...l, plain: l.content.replace(/<[^>]*>/g, '') }))) }),
+    }).install()
+    fake.invokeUnparsed = async (cmd, args) => (cmd === 'subdivisions_from_law_id'
+      ? { url: 'quendal://localhost/__answer/x' }
+      : { json: JSON.stringify(await fake.invoke(cmd, args)) })
+    mount(NavigationSecondary, { global: setup.global, attachTo: document.body })
+    mount(LawReader, { props: { lawId: 1 }, global: setup.global, attachTo: document.body })
+    await vi.waitFor(() => expect(document.querySelector('#SecondaryNavSearch input')).not.toBeNull(), { timeout: 2000 })
+    const topBar = useSecondaryNavigationStore()
+    expect(document.querySelectorAll('#LawTextList li[id]').length).toBeLessThan(long.length)
+    topBar.searchInputConfig!.query = 'Würde'
+    await new Promise(resolve => setTimeout(resolve, 100))
+    expect(topBar.searchResultConfig.items).toEqual([])
+    rest()
+    await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toContain(long.at(-1)!.id))
+    vi.unstubAllGlobals()
   })
 
   it('searches what was typed while the index loaded once it has loaded', async () => {
