@@ -51,7 +51,11 @@ async function openLaw(app: App, law = gkg) {
   await goTo(app, '/laws')
   await app.waitFor(`!!document.getElementById('link_${law.abbr}')`)
   await app.click(await app.find(`#link_${law.abbr}`))
-  await app.waitFor(`location.pathname === '/law/${law.id}' && !!document.querySelector('#LawTextList li[id]')`, 20_000)
+  // The text first, then, a frame later, the search field.
+  await app.waitFor(
+    `location.pathname === '/law/${law.id}' && !!document.querySelector('#LawTextList li[id]') && !!document.querySelector('#SecondaryNavSearch input')`,
+    20_000,
+  )
 }
 
 describe.skipIf(!gkg)('reading a law in the window', () => {

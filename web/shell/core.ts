@@ -123,6 +123,7 @@ class ArrayScan {
 }
 
 const SLICE_BYTES = 64 * 1024
+const SLICES_AT_ONCE = 16
 // The items of a long list read in one go after its start: some 10 ms of the page's time.
 const PIECE_ITEMS = 500
 const notAnArray = () => new SyntaxError('The answer is not a JSON array')
@@ -169,6 +170,8 @@ export async function readList<T>(answer: Unparsed, start: number, onStart: (fir
     const text = decoder.decode(bytes, { stream: true })
     if (first) {
       rest.push(text)
+      // The rest is read a megabyte at a time.
+      if (rest.length % SLICES_AT_ONCE === 0) await yieldToPage()
       continue
     }
     head += text

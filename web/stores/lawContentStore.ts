@@ -2,6 +2,7 @@ import { defineStore } from 'pinia'
 import { markRaw, ref } from 'vue'
 import { lawIndex, logRejection, subdivisionsFromLawId } from '@/api/commands'
 import { readList } from '@/shell/core'
+import { afterNextFrame } from '@/utils/afterNextFrame'
 import type { BackendLawIndex, Subdivision } from '@/api/records'
 import { type LawSearchIndex, openLawIndex } from '@/utils/lawText/lawSearchIndex'
 import { replaceTagsBySpace } from '@/utils/lawText/stripTags'
@@ -45,9 +46,6 @@ export function sortLaws(subdivisions: Subdivision[]): treeNode[] {
 // and the first page at the default page size.
 export const FIRST_SUBDIVISIONS = 50
 
-/** Settles once the next frame has been drawn. */
-const afterPaint = () => new Promise<void>(done => requestAnimationFrame(() => setTimeout(done, 0)))
-
 export const useLawContentStore = defineStore('lawContent', () => {
   // Lists and indices are kept raw: they are large and never changed in place.
   const lawContents = ref<Record<number, Subdivision[]>>({})
@@ -71,7 +69,7 @@ export const useLawContentStore = defineStore('lawContent', () => {
       const list = await readList<Subdivision>(answer, FIRST_SUBDIVISIONS, (first) => {
         lawStarts.value[lawId] = markRaw(first)
         // The others are read once the start is on the screen: reading them takes a while.
-        return afterPaint()
+        return afterNextFrame()
       })
       lawContents.value[lawId] = markRaw(list)
     }

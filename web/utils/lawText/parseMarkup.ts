@@ -1,6 +1,7 @@
 import { decodeHTML } from 'entities'
 import { DomUtils, Parser, parseDocument } from 'htmlparser2'
 import { DomHandler, type AnyNode, type Document, type Element } from 'domhandler'
+import { afterNextFrame } from '../afterNextFrame'
 import { readTable } from './parseTable'
 import { stripTagsStrict } from './stripTags'
 import { SectionElementType as T } from './types'
@@ -141,9 +142,6 @@ export const FIRST_SCREEN_CHARS = 6_000
 /** The markup read in one frame after the first screen: a few milliseconds of tokenizing. */
 export const PIECE_CHARS = 16_000
 
-/** Resolves once the next frame has been drawn. */
-export const afterNextFrame = (): Promise<void> =>
-  new Promise(done => requestAnimationFrame(() => setTimeout(done, 0)))
 
 /** The tables of a tree in document order, those nested in cells included. */
 function tablesOf(item: SectionNodeItem, found: Table[] = []): Table[] {
