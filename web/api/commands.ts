@@ -1,6 +1,5 @@
 import { invoke, invokeUnparsed } from '../shell/core'
 import type {
-  BackendLawIndex,
   Bookmark,
   Collection,
   DatabaseStats,

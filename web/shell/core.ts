@@ -80,12 +80,16 @@ export async function invokeUnparsed(cmd: string, args?: object): Promise<Unpars
   return { json: JSON.stringify(await current.invoke(cmd, clean)) }
 }
 
+/** Fetches a kept answer, which is there once. */
+async function fetchAnswer(url: string): Promise<Response & { body: ReadableStream<Uint8Array> }> {
+  const response = await fetch(url)
+  if (!response.ok || !response.body) throw new Error(`The answer at ${url} could not be read (${response.status})`)
+  return response as Response & { body: ReadableStream<Uint8Array> }
+}
+
 /** The JSON text of an unparsed answer; fetches a kept one. */
 export async function answerText(answer: Unparsed): Promise<string> {
-  if ('json' in answer) return answer.json
-  const response = await fetch(answer.url)
-  if (!response.ok) throw new Error(`The answer at ${answer.url} could not be read (${response.status})`)
-  return response.text()
+  return 'json' in answer ? answer.json : (await fetchAnswer(answer.url)).text()
 }
 
 /** Where a JSON array's text stands: its top-level items are counted as they end. */
@@ -150,9 +154,7 @@ function yieldToPage(): Promise<void> {
  */
 export async function readList<T>(answer: Unparsed, start: number, onStart: (first: T[]) => void | Promise<void>): Promise<T[]> {
   if ('json' in answer) return JSON.parse(answer.json) as T[]
-  const response = await fetch(answer.url)
-  if (!response.ok || !response.body) throw new Error(`The answer at ${answer.url} could not be read (${response.status})`)
-  const reader = response.body.getReader()
+  const reader = (await fetchAnswer(answer.url)).body.getReader()
   // Read in slices: a chunk may hold megabytes, of which the start needs little.
   const slices = async function* () {
     for (;;) {

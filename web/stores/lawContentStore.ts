@@ -58,16 +58,18 @@ export const useLawContentStore = defineStore('lawContent', () => {
 
   /**
    * Loads a law's subdivisions. A long law's first ones are in `lawStarts` while the others
-   * arrive; its text is read once `readAfter` has settled: the page's own files, asked for
-   * meanwhile, would otherwise wait behind megabytes of text.
+   * arrive (`onStart` is called when they are put there); its text is read once `readAfter` has
+   * settled: the page's own files, asked for meanwhile, would otherwise wait behind megabytes of
+   * text.
    */
-  async function fetchLawContent(lawId: number, readAfter?: Promise<unknown>): Promise<void> {
+  async function fetchLawContent(lawId: number, readAfter?: Promise<unknown>, onStart?: () => void): Promise<void> {
     if (lawId in lawContents.value) return
     try {
       const answer = await subdivisionsFromLawId(lawId)
       await readAfter?.catch(() => {})
       const list = await readList<Subdivision>(answer, FIRST_SUBDIVISIONS, (first) => {
         lawStarts.value[lawId] = markRaw(first)
+        onStart?.()
         // The others are read once the start is on the screen: reading them takes a while.
         return afterNextFrame()
       })
