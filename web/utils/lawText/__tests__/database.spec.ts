@@ -45,11 +45,14 @@ describe.skipIf(!ready)('parser over the built resource database', () => {
   }, 120_000)
 
   it('reads every long subdivision in pieces to the same tree, its first screen a start of it', async () => {
-    const long = rows.filter(row => parseContentInPieces(row.content) !== undefined)
+    // Read once each, a piece per resolved promise: this runs without frames.
+    const long = rows.flatMap((row) => {
+      const pieces = parseContentInPieces(row.content, () => Promise.resolve())
+      return pieces ? [{ row, pieces }] : []
+    })
     expect(long.length).toBeGreaterThan(5)
     const differing: string[] = []
-    for (const row of long) {
-      const pieces = parseContentInPieces(row.content, () => Promise.resolve())!
+    for (const { row, pieces } of long) {
       const whole = parseContent(row.content)
       const firstText = noSpace(treeText(pieces.first))
       if (comparable(await pieces.whole) !== comparable(whole) || !noSpace(treeText(whole)).startsWith(firstText) || firstText === '')
