@@ -47,8 +47,10 @@ private:
     void transport();
 
     endpoint m_endpoint;
-    std::string m_release, m_ca_file;
-    char m_event_id[33] = {};
+    std::string m_ca_file;
+    // The report's text before its timestamp and between the timestamp and the signal's name,
+    // written before any crash: the handler only copies and counts.
+    std::string m_head, m_middle;
     int m_pipe[2] = {-1, -1};
     char m_report[2048] = {};
     std::atomic<std::size_t> m_report_size{0};
@@ -56,6 +58,8 @@ private:
     std::atomic<bool> m_in_crash{false};
     struct sigaction m_old[std::size(signals)] = {};
     std::vector<char> m_alt_stack;
+    stack_t m_old_alt_stack{};
+    bool m_alt_stack_set = false;
     std::thread m_thread;
 };
 
@@ -74,11 +78,13 @@ void handler(int sig, siginfo_t*, void*) {
 
 guard::impl::impl(endpoint ep, std::string release, std::string ca_file)
     : m_endpoint(std::move(ep)), m_ca_file(std::move(ca_file)) {
-    // Escaped now: the signal handler copies it as it is.
-    m_release = nlohmann::json(release).dump();
-    m_release = m_release.substr(1, m_release.size() - 2);
+    char event_id[33] = {};
     std::random_device rd;
-    for (int i = 0; i < 32; i += 8) std::snprintf(m_event_id + i, 9, "%08x", rd());
+    for (int i = 0; i < 32; i += 8) std::snprintf(event_id + i, 9, "%08x", rd());
+    m_head = std::string("{\"event_id\":\"") + event_id + "\",\"timestamp\":";
+    m_middle = ",\"platform\":\"native\",\"level\":\"fatal\",\"release\":" +
+               nlohmann::json(release).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+               ",\"exception\":{\"values\":[{\"type\":\"";
     if (pipe(m_pipe) != 0) return;
     m_thread = std::thread([this] { transport(); });
     // Room to run on when the crash is a stack overflow.
@@ -86,7 +92,7 @@ guard::impl::impl(endpoint ep, std::string release, std::string ca_file)
     stack_t ss{};
     ss.ss_sp = m_alt_stack.data();
     ss.ss_size = m_alt_stack.size();
-    sigaltstack(&ss, nullptr);
+    m_alt_stack_set = sigaltstack(&ss, &m_old_alt_stack) == 0;
     struct sigaction sa {};
     sa.sa_sigaction = &handler;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -111,18 +117,59 @@ guard::impl::~impl() {
     }
     if (m_pipe[0] >= 0) close(m_pipe[0]);
     if (m_pipe[1] >= 0) close(m_pipe[1]);
+    // The stack is freed with this object: the thread gets back the one it had (or none).
+    if (m_alt_stack_set) {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_alt_stack.data()) {
+            if (m_old_alt_stack.ss_flags & SS_DISABLE) {
+                stack_t off{};
+                off.ss_flags = SS_DISABLE;
+                sigaltstack(&off, nullptr);
+            } else {
+                sigaltstack(&m_old_alt_stack, nullptr);
+            }
+        }
+    }
 }
 
-// Runs inside the signal handler: only async-signal-safe calls and memory set aside before.
+namespace {
+
+// Async-signal-safe pieces of the report: copies and decimal digits, bounded by the buffer.
+struct report_writer {
+    char* out;
+    std::size_t size, used = 0;
+    void put(const char* text, std::size_t n) {
+        for (std::size_t i = 0; i < n && used + 1 < size; ++i) out[used++] = text[i];
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    void put(long long v) {
+        char digits[24];
+        std::size_t n = 0;
+        unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0) put("-", 1);
+        while (n > 0) put(&digits[--n], 1);
+    }
+};
+
+}  // namespace
+
+// Runs inside the signal handler: only async-signal-safe calls (time, write, nanosleep) and
+// memory set aside before.
 void guard::impl::on_signal(int sig) {
     if (m_in_crash.exchange(true)) return;
-    int n = std::snprintf(m_report, sizeof m_report,
-                          "{\"event_id\":\"%s\",\"timestamp\":%lld,\"platform\":\"native\",\"level\":\"fatal\","
-                          "\"release\":\"%s\",\"exception\":{\"values\":[{\"type\":\"%s\","
-                          "\"value\":\"Fatal signal %d\",\"mechanism\":{\"type\":\"signalhandler\","
-                          "\"handled\":false}}]}}",
-                          m_event_id, static_cast<long long>(time(nullptr)), m_release.c_str(), signal_name(sig), sig);
-    m_report_size.store(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof m_report - 1) : 0);
+    report_writer w{m_report, sizeof m_report};
+    w.put(m_head.data(), m_head.size());
+    w.put(static_cast<long long>(time(nullptr)));
+    w.put(m_middle.data(), m_middle.size());
+    w.put(signal_name(sig));
+    w.put("\",\"value\":\"Fatal signal ");
+    w.put(static_cast<long long>(sig));
+    w.put("\",\"mechanism\":{\"type\":\"signalhandler\",\"handled\":false}}]}}");
+    m_report_size.store(w.used);
     char crash = 'c';
     (void)!write(m_pipe[1], &crash, 1);
     for (int i = 0; i < 500 && !m_sent.load(); ++i) {

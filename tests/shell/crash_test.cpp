@@ -61,6 +61,22 @@ TEST(CrashReporter, ReportsACrashWhileBoundAndNothingAfterwards) {
     fs::remove_all(root);
 }
 
+TEST(CrashReporter, GivesTheThreadBackItsSignalStackWhenReleased) {
+    stack_t before{}, bound{}, after{};
+    ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+    {
+        auto guard = shell::crash::init({"https://abc123@127.0.0.1:9/1", "quendal@0.2.22"});
+        ASSERT_EQ(sigaltstack(nullptr, &bound), 0);
+        EXPECT_NE(bound.ss_sp, before.ss_sp);
+    }
+    // Not the freed stack: a later crash would run its handler on freed memory.
+    ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+    EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+    if (!(before.ss_flags & SS_DISABLE)) {
+        EXPECT_EQ(after.ss_sp, before.ss_sp);
+    }
+}
+
 TEST(CrashReporter, ReadsOnlyWellFormedDsns) {
     auto ep = shell::crash::parse_dsn("https://abc123@o1.ingest.example.org/4507");
     ASSERT_TRUE(ep);
