@@ -19,7 +19,10 @@ std::string g_program;
 
 bool on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
 
-std::string js_string(std::string_view text) { return nlohmann::json(text).dump(); }
+// Bytes that are not UTF-8 (a file name in a message) reach the page as U+FFFD, never as a throw.
+std::string js_string(std::string_view text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // Starts the same program again with the same arguments; returns only on failure.
 void exec_self() {

@@ -1,7 +1,9 @@
 #include "database/bring_up.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,8 +11,9 @@
 #include "database/carry_over.hpp"
 #include "database/files.hpp"
 #include "database/migrations.hpp"
+#include "database/json_writer.hpp"
 #include "database/progress.hpp"
-#include "lib/json_writer.hpp"
+#include "shell/files.hpp"
 
 namespace app_lib::database {
 
@@ -98,16 +101,33 @@ std::string about_shipped(const fs::path& file, const db_error& e) {
     return about(file, e.what(), c == cause::access ? c : cause::program);
 }
 
-// A failed existence query counts as no file. A dangling link is a file here.
-bool present(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec)) && !ec;
+// What stands at a path, the path itself looked at, never a link's target. A failed query
+// counts as nothing there.
+enum class entry { none, file, folder, link, other };
+
+entry at(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return entry::none;
+    if (S_ISREG(st.st_mode)) return entry::file;
+    if (S_ISDIR(st.st_mode)) return entry::folder;
+    return S_ISLNK(st.st_mode) ? entry::link : entry::other;
 }
 
-fs::path with_suffix(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+bool present(const fs::path& p) { return at(p) != entry::none; }
+
+// Why something that is not a plain file cannot be used as one.
+std::string not_a_file(entry e) {
+    switch (e) {
+        case entry::folder: return "it is a folder, not a file";
+        case entry::link: return "it is a symbolic link, not a file";
+        default: return "it is not a plain file";
+    }
+}
+
+fs::path with_suffix(const fs::path& file, std::string_view suffix) { return fs::path(file.string() + std::string(suffix)); }
 
 // The engine's files beside a database, which belong to it.
-constexpr const char* companions[] = {"-journal", "-wal", "-shm"};
+constexpr std::string_view companions[] = {"-journal", "-wal", "-shm"};
 
 std::int32_t read_marker(connection& c) {
     auto st = c.prepare("PRAGMA user_version");
@@ -128,79 +148,81 @@ std::optional<std::string> damage_found(connection& c) {
             return "it fails its integrity check: " + verdict.substr(0, verdict.find('\n'));
         }
     }
+    // Tables missing or unlike their version would fail their commands for good.
+    if (auto mismatch = schema_mismatch(c)) return mismatch;
     if (auto row = first_unreadable_row(c)) return "its " + *row + " cannot be read";
     return std::nullopt;
 }
 
-// "quendal.sqlite.corrupt-20261216T113012Z", with "-2", "-3"... when that name is taken.
-fs::path kept_name(const fs::path& file, int attempt) {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::string name = file.filename().string() + ".corrupt-" + stamp;
-    if (attempt > 1) name += "-" + std::to_string(attempt);
-    return file.parent_path() / name;
+// Moves a file (a folder or a link too) out of the way under a name of its own, with its companions.
+fs::path keep_aside(const fs::path& file) {
+    const auto moved = shell::keep_aside(file, companions);
+    if (!moved) {
+        if (moved.err == EEXIST && moved.failed == file) {
+            throw db_error(about(file, "every name to keep the file under is taken", cause::other));
+        }
+        throw db_error(about_errno(moved.failed, moved.err));
+    }
+    return moved.kept;
 }
 
-// Moves a file (a folder too) out of the way under a name of its own, with its companions.
-fs::path keep_aside(const fs::path& file) {
-    fs::path kept;
-    for (int attempt = 1;; ++attempt) {
-        kept = kept_name(file, attempt);
-        bool taken = present(kept);
-        for (const char* c : companions) taken = taken || present(with_suffix(kept, c));
-        if (!taken) break;
-        if (attempt >= 100) throw db_error(about(kept, "every name to keep the file under is taken", cause::other));
+// The program's own leftover at `file` (and its journal) goes: a file of ours is made anew, and
+// anything else standing there (a folder, a link) is moved aside, never followed or deleted.
+void clear_leftover(const fs::path& file) {
+    for (const fs::path& p : {file, with_suffix(file, "-journal")}) {
+        const entry e = at(p);
+        if (e == entry::none) continue;
+        if (e == entry::file) {
+            if (::unlink(p.c_str()) != 0) throw db_error(about_errno(p, errno));
+            continue;
+        }
+        const auto moved = shell::keep_aside(p);
+        if (!moved) throw db_error(about_errno(moved.failed, moved.err));
+        progress("Moved " + app_lib::quoted(p.string()) + " (" + not_a_file(e) + ") aside to " +
+                 app_lib::quoted(moved.kept.string()));
     }
-    // The companions first: a journal left beside a new file of the old name would be played
-    // back into it, or dropped.
-    for (const char* c : companions) {
-        const fs::path companion = with_suffix(file, c);
-        if (!present(companion)) continue;
-        if (int err = rename_no_replace(companion, with_suffix(kept, c))) throw db_error(about_errno(companion, err));
-    }
-    if (int err = rename_no_replace(file, kept)) throw db_error(about_errno(file, err));
-    return kept;
 }
 
 void remove_quietly(const fs::path& fresh) {
-    std::error_code ec;
-    fs::remove(fresh, ec);
-    fs::remove(with_suffix(fresh, "-journal"), ec);
+    ::unlink(fresh.c_str());
+    ::unlink(with_suffix(fresh, "-journal").c_str());
 }
 
 // The new database is built beside the unusable one and takes its place only when complete. A
 // start killed after the unusable file went aside leaves only the new one: put it in place. One
 // killed earlier leaves a half-built new one beside the file it comes from: drop it, it is made
 // again from that file.
+// Only a file is ours: anything else there is left to the replacement, which moves it aside.
 void finish_replacement(const fs::path& prod_db_path, const fs::path& fresh) {
-    if (!present(fresh)) return;
+    if (at(fresh) != entry::file) return;
     if (present(prod_db_path) || present(with_suffix(fresh, "-journal"))) {
         remove_quietly(fresh);
         return;
     }
-    if (rename_no_replace(fresh, prod_db_path) == 0) {
-        (void)sync_folder(prod_db_path.parent_path());
+    if (shell::rename_no_replace(fresh, prod_db_path) == 0) {
+        (void)shell::sync_folder(prod_db_path.parent_path());
         progress("Put the new user database in place at " + app_lib::quoted(prod_db_path.string()));
     }
 }
 
 // A new user database at `prod_db_path` with all the rows of the unusable one that can still be
 // read; the unusable one is kept aside, never deleted.
-connection replace_unusable(const fs::path& prod_db_path, const std::string& why) {
+connection replace_unusable(const fs::path& prod_db_path, const std::string& why, ReplacedUserDatabase* replaced) {
     const std::string unusable = "the user database cannot be used (" + why + ")";
     const fs::path fresh = with_suffix(prod_db_path, ".new");
-    remove_quietly(fresh);
+    try {
+        clear_leftover(fresh);
+    } catch (const db_error& e) {
+        throw db_error(unusable + ", and the place for a new one beside it cannot be cleared: " + e.what());
+    }
     carried_rows carried;
     try {
         connection into = connection::open(fresh);
         transaction tx(into);
         for (const auto& m : user_migrations()) into.exec(m.up);
-        std::error_code ec;
         connection from;
-        if (fs::is_regular_file(prod_db_path, ec)) {
+        // A link is never followed: what it points to is not this user's database.
+        if (at(prod_db_path) == entry::file) {
             try {
                 from = connection::open_snapshot(prod_db_path);
             } catch (const db_error&) {
@@ -222,13 +244,14 @@ connection replace_unusable(const fs::path& prod_db_path, const std::string& why
         remove_quietly(fresh);
         throw db_error(unusable + ", and moving it aside failed: " + e.what());
     }
-    if (int err = rename_no_replace(fresh, prod_db_path)) {
+    if (int err = shell::rename_no_replace(fresh, prod_db_path)) {
         throw db_error(unusable + ", and the new one cannot take its place: " + about_errno(prod_db_path, err));
     }
-    (void)sync_folder(prod_db_path.parent_path());
+    (void)shell::sync_folder(prod_db_path.parent_path());
     progress("The user database cannot be used (" + why + "). Kept it as " + app_lib::quoted(kept.string()));
     progress("Carried " + std::to_string(carried.bookmarks) + " bookmarks and " + std::to_string(carried.visits) +
              " visits over into a new user database at " + app_lib::quoted(prod_db_path.string()));
+    if (replaced) *replaced = {kept.string(), carried.bookmarks, carried.visits};
     try {
         return connection::open(prod_db_path);
     } catch (const db_error& e) {
@@ -238,14 +261,21 @@ connection replace_unusable(const fs::path& prod_db_path, const std::string& why
 
 }  // namespace
 
-connection prepare_user_database(const fs::path& prod_db_path) {
+connection prepare_user_database(const fs::path& prod_db_path, ReplacedUserDatabase* replaced) {
     finish_replacement(prod_db_path, with_suffix(prod_db_path, ".new"));
     std::optional<std::string> unusable;
     std::error_code ec;
-    const auto status = fs::status(prod_db_path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        unusable = fs::is_directory(status) ? "it is a folder, not a file" : "it is not a plain file";
-    } else {
+    if (const entry e = at(prod_db_path); e != entry::none && e != entry::file) unusable = not_a_file(e);
+    // The engine would refuse a journal that is no file of its own, at every start.
+    for (auto c : companions) {
+        if (unusable) break;
+        const fs::path companion = with_suffix(prod_db_path, c);
+        if (const entry e = at(companion); e != entry::none && e != entry::file) {
+            unusable = "its companion " + app_lib::quoted(companion.filename().string()) + " is " +
+                       not_a_file(e).substr(std::string_view("it is ").size());
+        }
+    }
+    if (!unusable) {
         connection c;
         try {
             c = connection::open(prod_db_path);
@@ -268,7 +298,7 @@ connection prepare_user_database(const fs::path& prod_db_path) {
             throw db_error(std::string("Should close database for preparation: ") + engine_failure(prod_db_path, e).what());
         }
     }
-    if (unusable) return replace_unusable(prod_db_path, *unusable);
+    if (unusable) return replace_unusable(prod_db_path, *unusable, replaced);
 
     // The mark 0: a new empty file, or data the user discarded with the reset card.
     if (present(prod_db_path)) {
@@ -315,7 +345,7 @@ void create_combined_law_view(connection& user) {
     (void)user.prepare("SELECT * FROM Law");
 }
 
-shell::result<connection> bring_up_databases(const shell::path_resolver& paths) {
+shell::result<connection> bring_up_databases(const shell::path_resolver& paths, ReplacedUserDatabase* replaced) {
     const fs::path& app_data = paths.app_data_dir();
     if (app_data.empty()) return fail("The app data directory should exist.: no application-data directory");
     std::error_code ec;
@@ -336,9 +366,16 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
     if (!default_db_path.has_filename()) return fail("default_db_path should have a file name");
     const fs::path resource_copy_path = prod_db_path.parent_path() / default_db_path.filename();
 
-    if (present(resource_copy_path)) {
-        fs::remove(resource_copy_path, ec);
-        if (ec) return fail("Failed to remove existing file: " + about_errno(resource_copy_path, ec.value()));
+    // The old copy is the program's own: a file goes, anything else in its place is moved aside.
+    if (const entry e = at(resource_copy_path); e == entry::file) {
+        if (::unlink(resource_copy_path.c_str()) != 0) {
+            return fail("Failed to remove existing file: " + about_errno(resource_copy_path, errno));
+        }
+    } else if (e != entry::none) {
+        const auto moved = shell::keep_aside(resource_copy_path);
+        if (!moved) return fail("Failed to remove existing file: " + about_errno(moved.failed, moved.err));
+        progress("Moved " + app_lib::quoted(resource_copy_path.string()) + " (" + not_a_file(e) + ") aside to " +
+                 app_lib::quoted(moved.kept.string()));
     }
     if (auto failed = database::copy_file(default_db_path, resource_copy_path)) {
         return fail("Failed to copy default_db_path to prod_db folder: " + about_errno(failed->file, failed->err));
@@ -346,7 +383,7 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
 
     connection user;
     try {
-        user = prepare_user_database(prod_db_path);
+        user = prepare_user_database(prod_db_path, replaced);
     } catch (const db_error& e) {
         return fail(std::string("Failed to prepare database: ") + e.what());
     }
@@ -372,13 +409,9 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths) 
 
     try {
         auto st = user.prepare("ATTACH DATABASE ?1 AS resource_db");
-        const std::string copy_text = (app_data / "default.sqlite").string();
-        // Linux paths are bytes; one that is not Unicode text cannot be named to the engine.
-        if (valid_utf8(copy_text)) {
-            st.bind(1, copy_text);
-        } else {
-            st.bind_null(1);
-        }
+        // Linux paths are bytes, and the engine hands a file name's bytes to the system as they
+        // are, Unicode or not.
+        st.bind(1, (app_data / "default.sqlite").native());
         st.step();
         // The copy is this process's own and never written: keep its shared lock instead of
         // taking it, checking for a journal and rereading the header at every command.

@@ -31,7 +31,7 @@ constexpr user_table tables[] = {
 bool readable_by_commands(const statement& row, std::string_view kinds) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
-        const int type = sqlite3_column_type(row.handle(), column);
+        const int type = row.column_type(column);
         if (kinds[i] == 'i' && type != SQLITE_INTEGER) return false;
         if (kinds[i] == 't' && (type != SQLITE_TEXT || !valid_utf8(row.raw_text(column)))) return false;
     }
@@ -129,17 +129,15 @@ std::int64_t carry_table(connection& from, connection& into, const user_table& t
                 start.reset();
                 break;
             }
-            const rowid_t rowid = sqlite3_column_int64(rows->handle(), 0);
+            const rowid_t rowid = rows->integer(0);
             // A damaged tree may hand out a row out of order: never step back.
             if (rowid < *start) continue;
             if (readable_by_commands(*rows, t.kinds)) {
                 const int skip = t.own_rowid ? 0 : 1;
-                for (int i = skip; i <= static_cast<int>(t.kinds.size()); ++i) {
-                    sqlite3_bind_value(put.handle(), i + 1 - skip, sqlite3_column_value(rows->handle(), i));
-                }
+                for (int i = skip; i <= static_cast<int>(t.kinds.size()); ++i) put.bind_value(i + 1 - skip, *rows, i);
                 put.step();
-                carried += sqlite3_changes(into.handle());
-                sqlite3_reset(put.handle());
+                carried += into.changes();
+                put.reset();
             }
             if (rowid == last_rowid) {
                 start.reset();
@@ -163,7 +161,7 @@ std::optional<std::string> first_unreadable_row(connection& c) {
                               (history ? " ORDER BY rowid DESC LIMIT 1000" : ""));
         while (rows.step()) {
             if (!readable_by_commands(rows, t.kinds)) {
-                return std::string(t.name) + " row " + std::to_string(sqlite3_column_int64(rows.handle(), 0));
+                return std::string(t.name) + " row " + std::to_string(rows.integer(0));
             }
         }
     }

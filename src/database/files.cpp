@@ -1,7 +1,6 @@
 #include "database/files.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +41,7 @@ std::optional<file_failure> copy_file(const std::filesystem::path& from, const s
     if (in.get() < 0) return file_failure{from, errno};
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return file_failure{from, errno};
-    fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) return file_failure{to, errno};
 
     auto left = static_cast<std::size_t>(st.st_size);
@@ -69,26 +68,10 @@ std::optional<file_failure> copy_file(const std::filesystem::path& from, const s
 }
 
 int create_empty_file(const std::filesystem::path& file) {
-    fd f(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    fd f(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (f.get() < 0) return errno;
     if (f.close() != 0) return errno;
     return 0;
-}
-
-int sync_folder(const std::filesystem::path& folder) noexcept {
-    fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return errno;
-    if (::fsync(dir.get()) != 0) return errno;
-    return 0;
-}
-
-int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: check first, then rename.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace app_lib::database

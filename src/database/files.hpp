@@ -12,18 +12,13 @@ struct file_failure {
     int err;
 };
 
-/// Copies `from` over `to` inside the kernel (no read/write loop in user space).
+/// Copies `from` to a new file `to` inside the kernel (no read/write loop in user space). `to`
+/// must not exist: a link there is never followed.
 [[nodiscard]] std::optional<file_failure> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-/// Creates an empty file and closes it at once; answers the errno on failure, else 0.
+/// Creates a new empty file (never through a link) and closes it at once; answers the errno on
+/// failure, else 0.
 [[nodiscard]] int create_empty_file(const std::filesystem::path& file);
-
-/// Renames `from` to `to` without ever replacing a file at `to`. Answers 0, or the errno
-/// (EEXIST when `to` is taken).
-[[nodiscard]] int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
-
-/// Makes the renames inside `folder` durable; answers the errno on failure, else 0.
-int sync_folder(const std::filesystem::path& folder) noexcept;
 
 /// The system's text for an errno.
 [[nodiscard]] std::string system_message(int err);

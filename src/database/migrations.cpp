@@ -1,7 +1,10 @@
 #include "database/migrations.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/progress.hpp"
 
@@ -97,9 +100,68 @@ std::optional<std::int32_t> target_version(connection& resource) {
     return st.integer32(3);
 }
 
+// A table as the commands rely on it: per column its name, declared type, NOT NULL, default and
+// place in the primary key, then the columns of each UNIQUE key. Empty when there is no table.
+std::string shape(connection& c, const std::string& table) {
+    std::string out;
+    auto columns = c.prepare(
+        "SELECT name, type, \"notnull\", ifnull(dflt_value, ''), pk FROM pragma_table_info(?1) ORDER BY cid");
+    columns.bind(1, table);
+    while (columns.step()) {
+        for (int i = 0; i < 5; ++i) {
+            out += columns.column_type(i) == SQLITE_INTEGER ? std::to_string(columns.integer(i))
+                                                           : std::string(columns.raw_text(i));
+            out += i < 4 ? '|' : ';';
+        }
+    }
+    auto keys = c.prepare(
+        "SELECT group_concat(k.name) FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS k "
+        "WHERE l.\"unique\" GROUP BY l.name ORDER BY 1");
+    keys.bind(1, table);
+    while (keys.step()) out += " unique " + std::string(keys.raw_text(0));
+    return out;
+}
+
+// The schema that the up statements build up to `version`, in a database of its own in memory.
+connection built_up_to(std::int32_t version) {
+    connection c = connection::open(":memory:");
+    for (const auto& m : list) {
+        if (m.version <= version) c.exec(m.up);
+    }
+    return c;
+}
+
 }  // namespace
 
 std::span<const migration> user_migrations() { return list; }
+
+std::optional<std::string> schema_mismatch(connection& user) {
+    std::int32_t version = 0;
+    try {
+        version = current_version(user);
+    } catch (const db_error& e) {
+        return std::string("its version row cannot be read (") + e.what() + ")";
+    }
+    // The mark and the table of versions come in one run: a marked file always has the table.
+    version = std::max(version, std::int32_t{1});
+    connection all = built_up_to(std::numeric_limits<std::int32_t>::max());
+    connection expected = built_up_to(version);
+    std::vector<std::string> tables;
+    for (auto st = all.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"); st.step();) {
+        tables.emplace_back(st.text(0));
+    }
+    for (const auto& t : tables) {
+        const std::string have = shape(user, t);
+        if (have.empty()) {
+            if (!shape(expected, t).empty()) {
+                return "its table " + t + " is missing";
+            }
+        } else if (have != shape(all, t)) {
+            return "its table " + t + " does not have the columns of its version";
+        }
+    }
+    return std::nullopt;
+}
 
 void migrate_user_database(connection& user, connection& resource) {
     const std::int32_t current = current_version(user);

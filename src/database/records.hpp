@@ -2,6 +2,7 @@
 // The records that commands answer. A database record is written straight from its row: field i
 // comes from column i, under the column rule of `statement`; the keys stand in declared order.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,8 +59,18 @@ struct DatabaseStats {
     std::vector<TableStats> tables;
 };
 
+/// A user database that could not be used: where it is kept, and how many of its bookmarks and
+/// visits the new one holds.
+struct ReplacedUserDatabase {
+    std::string kept_as;
+    std::int64_t bookmarks = 0;
+    std::int64_t visits = 0;
+};
+
+/// `replaced` is written only after a start that replaced the user database.
 struct InitEventPayload {
     std::string message;
+    std::optional<ReplacedUserDatabase> replaced = std::nullopt;
 };
 
 }  // namespace app_lib::database

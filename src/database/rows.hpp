@@ -3,9 +3,9 @@
 // the answer's JSON; a failing row throws and the text written so far is dropped with the writer.
 #include <string>
 
+#include "database/json_writer.hpp"
 #include "database/records.hpp"
 #include "database/sqlite.hpp"
-#include "lib/json_writer.hpp"
 
 namespace app_lib::database {
 

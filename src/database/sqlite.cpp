@@ -38,7 +38,7 @@ std::string file_uri(const std::filesystem::path& file) {
 
 sqlite3* open_with(const char* name, int flags) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -103,6 +103,21 @@ void statement::bind_null(int index) {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) throw db_error(sqlite3_errmsg(m_db));
 }
 
+void statement::bind_value(int index, const statement& from, int column) {
+    if (column < 0 || column >= sqlite3_column_count(from.m_stmt)) {
+        throw db_error("column index " + std::to_string(column) + " out of range");
+    }
+    if (sqlite3_bind_value(m_stmt, index, sqlite3_column_value(from.m_stmt, column)) != SQLITE_OK) {
+        throw db_error(sqlite3_errmsg(m_db));
+    }
+}
+
+void statement::reset() {
+    // The engine answers the last step's failure again; a statement that stepped to its end or
+    // failed already has been reported by step().
+    if (int rc = sqlite3_reset(m_stmt); rc != SQLITE_OK) throw db_error(sqlite3_errmsg(m_db), rc & 0xFF);
+}
+
 bool statement::step() {
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
@@ -155,10 +170,11 @@ transaction::~transaction() {
 
 void transaction::commit() {
     m_done = true;
-    bool ok = sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    std::string msg = ok ? std::string() : m_conn.message();
+    const bool ok = sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Taken before the ROLLBACK answers over it: a full disk must say so.
+    const db_error failed = ok ? db_error("") : m_conn.failure();
     if (m_conn.in_transaction()) m_conn.exec_ignoring("ROLLBACK");
-    if (!ok) throw db_error(msg);
+    if (!ok) throw failed;
 }
 
 bool valid_utf8(std::string_view text) noexcept {

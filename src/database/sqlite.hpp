@@ -26,9 +26,10 @@ class statement;
 class connection {
 public:
     /// Read-write, created when missing, URI names, no per-connection mutex, busy timeout 5000 ms.
+    /// A file name that is a symbolic link is refused (SQLITE_CANTOPEN), never followed.
     static connection open(const std::filesystem::path& file);
     /// Read-only, for a file that nothing changes meanwhile: no locks, no journal played back,
-    /// so reading it never writes to it.
+    /// so reading it never writes to it. A link is refused as by `open`.
     static connection open_snapshot(const std::filesystem::path& file);
 
     connection() = default;
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] statement prepare(std::string_view sql);
     [[nodiscard]] bool in_transaction() const noexcept { return sqlite3_get_autocommit(m_db) == 0; }
     [[nodiscard]] std::int64_t last_insert_rowid() const noexcept { return sqlite3_last_insert_rowid(m_db); }
+    /// Rows changed by the last INSERT, UPDATE or DELETE.
+    [[nodiscard]] std::int64_t changes() const noexcept { return sqlite3_changes64(m_db); }
     [[nodiscard]] std::string message() const { return sqlite3_errmsg(m_db); }
     /// The engine's message and primary result code of the last failure.
     [[nodiscard]] db_error failure() const { return db_error(message(), sqlite3_errcode(m_db) & 0xFF); }
@@ -72,6 +75,10 @@ public:
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view value);
     void bind_null(int index);
+    /// Binds the value in `column` of the current row of `from` as it is stored.
+    void bind_value(int index, const statement& from, int column);
+    /// Back to before the first step, keeping the bindings; throws with the engine's message.
+    void reset();
 
     /// True when a row is ready, false when done; throws on an engine error.
     bool step();
@@ -83,6 +90,8 @@ public:
     [[nodiscard]] std::string_view text(int column) const;
     /// A stored TEXT without the UTF-8 check, for callers that check while they copy.
     [[nodiscard]] std::string_view raw_text(int column) const;
+    /// The kind of value stored in `column` (SQLITE_INTEGER, SQLITE_TEXT...).
+    [[nodiscard]] int column_type(int column) const noexcept { return sqlite3_column_type(m_stmt, column); }
 
     [[nodiscard]] sqlite3_stmt* handle() const noexcept { return m_stmt; }
 

@@ -76,12 +76,12 @@ DatabaseStats prod_info(shell::app_handle&) { return DatabaseStats{}; }
 
 std::string db_err(shell::app_handle& app) {
     // The event goes out while the lock is held, before the answer.
-    return app.state<state::AppState>().with_init_error([&](const std::optional<std::string>& text) {
+    return app.state<state::AppState>().with_outcome([&](const std::optional<std::string>& text, const auto& replaced) {
         if (text && !text->empty()) {
-            app.emit("initErr", to_json(InitEventPayload{*text}));
+            app.emit("initErr", to_json(InitEventPayload{*text, std::nullopt}));
             return *text;
         }
-        app.emit("initDone", to_json(InitEventPayload{}));
+        app.emit("initDone", to_json(InitEventPayload{{}, replaced}));
         return std::string();
     });
 }

@@ -24,11 +24,12 @@ void setup_application(shell::app_handle& app) {
     auto& state = app.state<state::AppState>();
 
     shell::result<database::connection> outcome = shell::error{};
+    database::ReplacedUserDatabase replaced;
     if (const auto& refused = app.path().app_data_error(); !refused.empty()) {
         outcome = shell::error{"The app data directory should exist.: " + refused};
     } else {
         try {
-            outcome = database::bring_up_databases(app.path());
+            outcome = database::bring_up_databases(app.path(), &replaced);
         } catch (const std::exception& e) {
             outcome = shell::error{e.what()};
         }
@@ -37,6 +38,8 @@ void setup_application(shell::app_handle& app) {
     // Stored, not announced: no page can listen yet, and the shell would keep the event for the
     // page, which then heard it once more beside the one db_err sends when the page asks.
     if (outcome) {
+        // Told once in the window, with the outcome: nobody sees the progress lines.
+        if (!replaced.kept_as.empty()) state.store_replaced(std::move(replaced));
         state.store_connection(std::move(outcome).value());
     } else {
         state.store_init_error(outcome.err());

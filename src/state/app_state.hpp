@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "database/records.hpp"
 #include "database/sqlite.hpp"
 
 namespace app_lib::state {
@@ -27,6 +28,13 @@ public:
         return std::forward<F>(body)(m_init_error);
     }
 
+    /// The same, with what became of a user database that start-up replaced (or nothing) too.
+    template <class F>
+    decltype(auto) with_outcome(F&& body) const {
+        std::lock_guard lock(m_init_error_lock);
+        return std::forward<F>(body)(m_init_error, m_replaced);
+    }
+
     void store_connection(database::connection c) {
         std::lock_guard lock(m_connection_lock);
         m_connection = std::move(c);
@@ -35,6 +43,11 @@ public:
     void store_init_error(std::string text) {
         std::lock_guard lock(m_init_error_lock);
         m_init_error = std::move(text);
+    }
+
+    void store_replaced(database::ReplacedUserDatabase replaced) {
+        std::lock_guard lock(m_init_error_lock);
+        m_replaced = std::move(replaced);
     }
 
     [[nodiscard]] bool has_connection() {
@@ -46,6 +59,7 @@ private:
     // Never both held at once.
     mutable std::mutex m_init_error_lock;
     std::optional<std::string> m_init_error;
+    std::optional<database::ReplacedUserDatabase> m_replaced;  // behind the same lock
     std::mutex m_connection_lock;
     std::optional<database::connection> m_connection;
 };

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
 
 #include "support/app_env.hpp"
+#include "database/json_writer.hpp"
 #include "database/queries.hpp"
 #include "shell/support/restricted.hpp"
 #include "support/fixture.hpp"
@@ -118,16 +120,6 @@ TEST(BringUp, FailsWithTheStepsText) {
                     "\"' does not exist! The program's files are incomplete: install Quendal again.";
          },
          false},
-        {"old copy cannot be removed",
-         [](const fixture::app_env& e) {
-             ship(e);
-             fs::create_directories(e.app_data() / "default.sqlite" / "busy");
-         },
-         [](const fixture::app_env& e) {
-             return "Failed to remove existing file: \"" + (e.app_data() / "default.sqlite").string() +
-                    "\": Directory not empty. Check the disk and this file's folder, then start Quendal again.";
-         },
-         false},
         {"user schema version without the view's table",
          [](const fixture::app_env& e) {
              fixture::resource_db db(e.shipped_db(), 2);
@@ -163,6 +155,38 @@ TEST(BringUp, FailsWithTheStepsText) {
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What stands at `p`, itself: a link's target, a folder's listing with its files' bytes, or a
+// file's bytes.
+std::string identity(const fs::path& p) {
+    if (fs::is_symlink(p)) return "link to " + fs::read_symlink(p).string();
+    if (fs::is_directory(p)) {
+        std::string out = "folder:";
+        for (const auto& e : fs::recursive_directory_iterator(p)) {
+            out += " " + fs::relative(e.path(), p).string() + "=" + identity(e.path());
+        }
+        return out;
+    }
+    return fs::exists(p) ? "file " + contents(p) : "nothing";
+}
+
+// The temporary folder that holds the test's data and program folders, and whatever else a
+// test puts beside them.
+fs::path root_of(const fixture::app_env& env) { return env.app_data().parent_path().parent_path(); }
+
+// Everything below the test's folder except the data folder.
+std::map<std::string, std::string> outside(const fixture::app_env& env) {
+    std::map<std::string, std::string> out;
+    const fs::path root = root_of(env);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == env.app_data()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        out[it->path().string()] = fs::is_directory(it->symlink_status()) ? "folder" : identity(it->path());
+    }
+    return out;
 }
 
 // A user database from a real start with bookmarks of laws 1 to 5 and `visits` visits, each on
@@ -206,13 +230,30 @@ carried read_back(app_lib::database::connection& c) {
     return out;
 }
 
-std::vector<fs::path> kept_files(const fixture::app_env& env) {
+// The files kept aside as "<name>.corrupt-<stamp>", without the companions kept along.
+std::vector<fs::path> kept_files(const fixture::app_env& env, const std::string& name = "quendal.sqlite") {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(env.app_data())) {
-        if (e.path().filename().string().starts_with("quendal.sqlite.corrupt-")) out.push_back(e.path());
+        const std::string file = e.path().filename().string();
+        if (!file.starts_with(name + ".corrupt-")) continue;
+        if (file.ends_with("-journal") || file.ends_with("-wal") || file.ends_with("-shm")) continue;
+        out.push_back(e.path());
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Drops a table of the user database.
+std::function<void(const fixture::app_env&)> drop(const std::string& table) {
+    return [table](const fixture::app_env& e) { fixture::database(e.user_db()).exec("DROP TABLE " + table); };
+}
+
+// Puts a symbolic link to `target` (below the test's folder, outside the data folder) in place
+// of `name` in the data folder.
+void link_instead(const fixture::app_env& e, const std::string& name, const fs::path& target) {
+    fs::remove(e.app_data() / name);
+    fs::create_directories(root_of(e) / "elsewhere");
+    fs::create_symlink(root_of(e) / target, e.app_data() / name);
 }
 
 TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
@@ -223,6 +264,7 @@ TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
         const char* why;  // in the progress line
         bool all_marks;
         int min_visits, max_visits;
+        const char* folder = "app";  // where data and program lie
     };
     const auto cut = [](std::uintmax_t size) {
         return [size](const fixture::app_env& e) {
@@ -271,27 +313,62 @@ TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
              std::ofstream(e.user_db() / "inside") << "mine";
          },
          "it is a folder, not a file", false, 0, 0},
+        {"no table DatabaseVersion", drop("DatabaseVersion"), "its table DatabaseVersion is missing", true, visits, visits},
+        {"no table History", drop("History"), "its table History is missing", true, 0, 0},
+        {"no table Bookmark", drop("Bookmark"), "its table Bookmark is missing", false, visits, visits},
+        {"no table CopiedLaw", drop("CopiedLaw"), "its table CopiedLaw is missing", true, visits, visits},
+        {"History without the column the commands read as the label",
+         [](const fixture::app_env& e) { fixture::database(e.user_db()).exec("ALTER TABLE History DROP COLUMN label"); },
+         "its table History does not have the columns of its version", true, 0, 0},
+        {"a link to a file elsewhere",
+         [](const fixture::app_env& e) {
+             fs::create_directories(root_of(e) / "elsewhere");
+             std::ofstream(root_of(e) / "elsewhere" / "notes.txt") << "not a database";
+             link_instead(e, "quendal.sqlite", "elsewhere/notes.txt");
+         },
+         "it is a symbolic link, not a file", false, 0, 0},
+        {"a link to another user's database",
+         [](const fixture::app_env& e) {
+             fs::create_directories(root_of(e) / "elsewhere");
+             fs::copy_file(e.user_db(), root_of(e) / "elsewhere" / "theirs.sqlite");
+             link_instead(e, "quendal.sqlite", "elsewhere/theirs.sqlite");
+         },
+         "it is a symbolic link, not a file", false, 0, 0},
+        {"a dangling link", [](const fixture::app_env& e) { link_instead(e, "quendal.sqlite", "elsewhere/gone.sqlite"); },
+         "it is a symbolic link, not a file", false, 0, 0},
+        {"a journal that is a link",
+         [](const fixture::app_env& e) {
+             fs::create_directories(root_of(e) / "elsewhere");
+             std::ofstream(root_of(e) / "elsewhere" / "journal") << "x";
+             fs::create_symlink(root_of(e) / "elsewhere" / "journal", e.user_db().string() + "-journal");
+         },
+         "its companion \"quendal.sqlite-journal\" is a symbolic link, not a file", true, visits, visits},
+        {"a data folder whose name is not UTF-8", cut(100), "database disk image is malformed", false, 0, 0,
+         "daten-\xfc"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        fixture::app_env env;
+        fixture::app_env env(r.folder);
         fill(env, visits);
         r.damage(env);
         if (testing::Test::HasFatalFailure()) return;
-        const bool folder = fs::is_directory(env.user_db());
-        const std::string damaged = folder ? "" : contents(env.user_db());
+        const std::string damaged = identity(env.user_db());
+        const std::string journal = identity(env.user_db().string() + "-journal");
+        const auto elsewhere = outside(env);
 
         app_lib::database::connection c;
-        auto up = bring_up(env, &c);
+        app_lib::database::ReplacedUserDatabase replaced;
+        testing::internal::CaptureStdout();
+        auto result = bring_up_databases(paths_of(env), &replaced);
+        const bring_up_result up{result.ok(), result.ok() ? "" : result.err(), testing::internal::GetCapturedStdout()};
         ASSERT_TRUE(up.ok) << up.text;
+        c = std::move(result).value();
         auto kept = kept_files(env);
         ASSERT_EQ(kept.size(), 1u);
-        if (folder) {
-            EXPECT_EQ(contents(kept[0] / "inside"), "mine");
-        } else {
-            EXPECT_EQ(contents(kept[0]), damaged);
-        }
+        EXPECT_EQ(identity(kept[0]), damaged);
+        EXPECT_EQ(identity(kept[0].string() + "-journal"), journal);
         EXPECT_FALSE(fs::exists(env.user_db().string() + ".new"));
+        EXPECT_EQ(outside(env), elsewhere);
 
         const carried got = read_back(c);
         for (const auto& v : got.visits) EXPECT_TRUE(v.starts_with("visit ")) << v;
@@ -303,11 +380,14 @@ TEST(BringUp, AnUnusableUserDatabaseIsKeptAsideAndWhatIsReadableCarriedOver) {
             EXPECT_TRUE(got.visits.contains("visit 1"));
             EXPECT_TRUE(got.visits.contains("visit " + std::to_string(visits)));
         }
+        EXPECT_EQ(replaced.kept_as, kept[0].string());
+        EXPECT_EQ(replaced.bookmarks, static_cast<std::int64_t>(got.marks.size()));
+        EXPECT_EQ(replaced.visits, static_cast<std::int64_t>(got.visits.size()));
         const std::string said = "The user database cannot be used (" + std::string(r.why);
         EXPECT_NE(up.out.find(said), std::string::npos) << up.out;
-        EXPECT_NE(up.out.find("Kept it as \"" + kept[0].string() + "\"\nCarried " + std::to_string(got.marks.size()) +
-                              " bookmarks and " + std::to_string(got.visits.size()) + " visits over into a new user database at \"" +
-                              env.user_db().string() + "\"\n"),
+        EXPECT_NE(up.out.find("Kept it as " + app_lib::quoted(kept[0].string()) + "\nCarried " + std::to_string(got.marks.size()) +
+                              " bookmarks and " + std::to_string(got.visits.size()) + " visits over into a new user database at " +
+                              app_lib::quoted(env.user_db().string()) + "\n"),
                   std::string::npos)
             << up.out;
         c = {};
@@ -403,16 +483,87 @@ TEST(BringUp, ASecondUnusableFileNeverReplacesTheFirstOneKept) {
     EXPECT_NE(std::find(kept_contents.begin(), kept_contents.end(), second), kept_contents.end());
 }
 
-TEST(BringUp, MissingResourceTouchesNothingAndOldCopyStopsBeforeTheUserDatabase) {
+TEST(BringUp, MissingResourceTouchesNothing) {
     fixture::app_env env;
     EXPECT_FALSE(bring_up(env).ok);
     EXPECT_FALSE(fs::exists(env.user_db()));
     EXPECT_FALSE(fs::exists(env.app_data() / "default.sqlite"));
+}
 
-    ship(env);
-    fs::create_directories(env.app_data() / "default.sqlite" / "busy");
-    EXPECT_FALSE(bring_up(env).ok);
-    EXPECT_FALSE(fs::exists(env.user_db()));
+// What the program made itself, found in an unusable state: a file is made anew, anything else
+// in its place is moved aside, and the start comes up with the user's data.
+TEST(BringUp, TheProgramsOwnFilesInTheWayAreMovedAside) {
+    constexpr int visits = 20;
+    struct row {
+        const char* name;
+        const char* file;  // in the data folder
+        std::function<void(const fixture::app_env&)> arrange;
+        bool damaged;  // the user database is unusable besides
+    };
+    const auto folder = [](const char* file) {
+        return [file](const fixture::app_env& e) {
+            fs::remove(e.app_data() / file);
+            fs::create_directories(e.app_data() / file / "inside");
+        };
+    };
+    const row rows[] = {
+        {"a folder in place of the copy of the resource database", "default.sqlite", folder("default.sqlite"), false},
+        {"a link in place of the copy", "default.sqlite",
+         [](const fixture::app_env& e) {
+             fs::create_directories(root_of(e) / "elsewhere");
+             std::ofstream(root_of(e) / "elsewhere" / "keep.sqlite") << "someone else's";
+             link_instead(e, "default.sqlite", "elsewhere/keep.sqlite");
+         },
+         false},
+        {"a folder where the new user database is built", "quendal.sqlite.new", folder("quendal.sqlite.new"), true},
+        {"a link where the new database's journal goes", "quendal.sqlite.new-journal",
+         [](const fixture::app_env& e) { link_instead(e, "quendal.sqlite.new-journal", "elsewhere/gone"); }, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixture::app_env env;
+        fill(env, visits);
+        if (r.damaged) fixture::database(env.user_db()).exec("PRAGMA user_version = 4320");
+        r.arrange(env);
+        const std::string before = identity(env.app_data() / r.file);
+        const auto elsewhere = outside(env);
+
+        app_lib::database::connection c;
+        auto up = bring_up(env, &c);
+        ASSERT_TRUE(up.ok) << up.text;
+        const auto kept = kept_files(env, r.file);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(identity(kept[0]), before);
+        EXPECT_NE(up.out.find("Moved " + app_lib::quoted((env.app_data() / r.file).string())), std::string::npos) << up.out;
+        EXPECT_EQ(outside(env), elsewhere);
+        EXPECT_EQ(kept_files(env).size(), r.damaged ? 1u : 0u);
+        EXPECT_EQ(read_back(c).marks.size(), 5u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(env.app_data() / "default.sqlite")));
+    }
+}
+
+// A disk that fills while the readable rows are carried over: the user is told to free space,
+// and nothing is kept aside or left behind.
+TEST(BringUp, AFullDiskDuringTheCarryOverSaysToFreeSpace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: mounts a small file system";
+    fixture::app_env env;
+    fill(env, 300);
+    fs::resize_file(env.user_db(), fs::file_size(env.user_db()) / 2);
+    const std::string damaged = contents(env.user_db());
+    const std::string copy = contents(env.app_data() / "default.sqlite");
+    // Room for the damaged file and the copy, not for a new database beside them.
+    const std::size_t room = damaged.size() + copy.size() + 3 * 4096;
+    auto failure = shell_test::run_restricted(shell_test::restriction::small_disk, env.app_data(), [&]() -> std::string {
+        std::ofstream(env.user_db(), std::ios::binary) << damaged;
+        auto up = bring_up(env);
+        if (up.ok) return "came up";
+        const std::string hint = ". Free some space on its disk, then start Quendal again.";
+        if (!up.text.ends_with(hint) || up.text.find("quendal.sqlite.new") == std::string::npos) return up.text;
+        if (contents(env.user_db()) != damaged) return "the damaged file changed";
+        if (!kept_files(env).empty() || fs::exists(env.user_db().string() + ".new")) return "left files behind";
+        return "";
+    }, room);
+    EXPECT_EQ(failure, "");
 }
 
 TEST(BringUp, PathsWithQuotesAreBoundAndQuotedNotSpliced) {

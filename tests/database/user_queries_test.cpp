@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "state/app_state.hpp"
 #include "support/app_env.hpp"
 #include "support/fixture.hpp"
 
@@ -94,9 +95,12 @@ TEST_F(UserQueries, RecordsVisitsAndListsThemNewestFirst) {
     });
 }
 
+// A start keeps a database without them aside; one that loses them while it runs fails only
+// the commands that need them.
 TEST_F(UserQueries, AMissingTableFailsTheCommandOnly) {
-    user_exec("DROP TABLE History; DROP TABLE Bookmark");
     m_env.run([](headless_backend& h) {
+        h.core()->state<app_lib::state::AppState>().with_connection(
+            [](app_lib::database::connection& c) { c.exec("DROP TABLE History; DROP TABLE Bookmark"); });
         EXPECT_EQ(answer(h, "history_push", R"({"name":"n","label":"l","path":"/","query":""})"),
                   R"(!"no such table: History")");
         EXPECT_EQ(answer(h, "history_latest", R"({"limit":1})"), R"(!"no such table: history")");

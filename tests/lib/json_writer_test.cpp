@@ -169,12 +169,33 @@ TEST(JsonWriter, RefusesColumnsOfTheWrongKind) {
     }
 }
 
+// A file name need not be UTF-8; what goes to the page must be.
+TEST(JsonWriter, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"daten-\xfc/quendal.sqlite", "daten-" + fffd + "/quendal.sqlite"},
+        {"\xc3", fffd},                                      // cut off at the end
+        {"\xed\xa0\x80\"", fffd + fffd + fffd + "\\\""},  // a surrogate, then a quote to escape
+        {std::string(70, 'a') + "\xff" + "\xc3\xa4", std::string(70, 'a') + fffd + "\xc3\xa4"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(to_json(std::string_view(r.in)), "\"" + r.out + "\"");
+        EXPECT_EQ(app_lib::quoted(r.in), "\"" + r.out + "\"");
+        EXPECT_EQ(to_json(InitEventPayload{r.in}), R"({"message":")" + r.out + "\"}");
+    }
+}
+
 TEST(JsonWriter, WritesOtherAnswers) {
     EXPECT_EQ(to_json(DatabaseStats{}), R"({"user_version":-1,"schema_version":-1,"tables":[]})");
     EXPECT_EQ(to_json(DatabaseStats{1, 2, {{"T", "1", "a", "b"}}}),
               R"({"user_version":1,"schema_version":2,"tables":[{"name":"T","entry_count":"1","first_entry":"a","last_entry":"b"}]})");
     EXPECT_EQ(to_json(InitEventPayload{"C:\\x \"y\""}), R"({"message":"C:\\x \"y\""})");
     EXPECT_EQ(to_json(InitEventPayload{}), R"({"message":""})");
+    EXPECT_EQ(to_json(InitEventPayload{"", app_lib::database::ReplacedUserDatabase{"/d/q.corrupt-1", 0, 12}}),
+              R"({"message":"","replaced":{"kept_as":"/d/q.corrupt-1","bookmarks":0,"visits":12}})");
     EXPECT_EQ(to_json(true), "true");
     EXPECT_EQ(to_json(std::string_view()), R"("")");
 }

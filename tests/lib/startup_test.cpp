@@ -77,6 +77,65 @@ TEST(Startup, FailureStoresTheTextAndEachRequestAnnouncesIt) {
     EXPECT_NE(r.events[0].payload_json.find(R"(quote\\\"and\\\\back)"), std::string::npos) << r.events[0].payload_json;
 }
 
+// Nobody sees the progress lines: the page hears it with the outcome, where the frame shows it.
+TEST(Startup, AReplacedUserDatabaseIsToldWithTheOutcomeOfThatStartOnly) {
+    fixture::app_env env;
+    ship(env);
+    std::filesystem::create_directories(env.app_data());
+    {
+        fixture::database user(env.user_db());
+        user.exec(
+            "CREATE TABLE History (timestamp INTEGER NOT NULL, name TEXT NOT NULL, label TEXT, path TEXT NOT NULL, query TEXT);"
+            "CREATE TABLE Bookmark (timestamp INTEGER NOT NULL, law INTEGER NOT NULL UNIQUE, is_set INTEGER NOT NULL);"
+            "INSERT INTO History VALUES (1, 'n', 'l', '/', ''), (2, 'n', 'l', '/', '');"
+            "INSERT INTO Bookmark VALUES (1, 1, 1);"
+            "PRAGMA user_version = 4320;");
+    }
+    auto first = env.run([](headless_backend& h) {
+        (void)h.invoke_json("db_err", "{}");
+        (void)h.invoke_json("db_err", "{}");
+    });
+    ASSERT_EQ(first.events.size(), 2u);
+    for (const auto& e : first.events) {
+        EXPECT_EQ(e.event, "initDone");
+        const auto replaced = nlohmann::json::parse(e.payload_json).at("replaced");
+        const std::string kept = replaced.at("kept_as").get<std::string>();
+        EXPECT_TRUE(kept.starts_with(env.user_db().string() + ".corrupt-")) << kept;
+        EXPECT_TRUE(std::filesystem::exists(kept));
+        EXPECT_EQ(replaced.at("bookmarks"), 1);
+        EXPECT_EQ(replaced.at("visits"), 2);
+    }
+    auto second = env.run([](headless_backend& h) { (void)h.invoke_json("db_err", "{}"); });
+    ASSERT_EQ(second.events.size(), 1u);
+    EXPECT_EQ(second.events[0].payload_json, R"({"message":""})");
+}
+
+// Linux names are bytes: the start works, and a text naming the folder reaches the page as
+// Unicode, its bad byte replaced.
+TEST(Startup, ADataFolderWhoseNameIsNotUtf8) {
+    for (bool shipped : {true, false}) {
+        SCOPED_TRACE(shipped ? "success" : "failure");
+        fixture::app_env env("daten-\xfc");
+        if (shipped) ship(env);
+        std::string said;
+        auto r = env.run([&](headless_backend& h) {
+            auto o = h.invoke_json("db_err", "{}");
+            EXPECT_TRUE(o.ok);
+            said = nlohmann::json::parse(o.text).get<std::string>();  // the parser refuses bad UTF-8
+            if (shipped) {
+                EXPECT_EQ(answer(h, "law_from_id", R"({"id":1})").substr(0, 7), R"({"id":1)");
+            }
+        });
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(message_of(r.events[0]), said);
+        if (shipped) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find("daten-\xEF\xBF\xBD/program/resources/default.sqlite"), std::string::npos) << said;
+        }
+    }
+}
+
 // Looks at the state at each emit and once the hook has returned.
 class probe_backend final : public shell::backend {
 public:

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
 #include <optional>
 
@@ -78,47 +77,10 @@ result<void> write_atomically(const fs::path& file, std::string_view bytes, unsi
         return error{"cannot replace " + file.string() + ": " + why};
     }
     // The new name lives in the folder: without this a power loss can bring back the old file.
-    return sync_folder(file.parent_path());
-}
-
-result<void> sync_folder(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return error{"cannot sync the folder " + dir.string() + ": " + std::strerror(errno)};
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder at all; they have nothing to lose either.
-    if (rc != 0 && err != EINVAL && err != ENOTSUP) {
-        return error{"cannot sync the folder " + dir.string() + ": " + std::strerror(err)};
+    if (int err = sync_folder(file.parent_path())) {
+        return error{"cannot sync the folder " + file.parent_path().string() + ": " + std::strerror(err)};
     }
     return {};
-}
-
-result<fs::path> keep_aside(const fs::path& file) {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        fs::path kept = file;
-        kept += ".corrupt-" + std::string(stamp) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
-        int rc = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: look first, then rename.
-            struct stat st {};
-            if (::lstat(kept.c_str(), &st) == 0) errno = EEXIST;
-            else rc = ::rename(file.c_str(), kept.c_str());
-        }
-        if (rc == 0) {
-            if (auto synced = sync_folder(file.parent_path()); !synced) return error{synced.err()};
-            return kept;
-        }
-        if (errno != EEXIST) {
-            return error{"cannot move " + file.string() + " aside to " + kept.string() + ": " + std::strerror(errno)};
-        }
-    }
-    return error{"cannot move " + file.string() + " aside: every name for today's copies is taken"};
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Key-value stores kept as JSON files in the application-data directory.
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "plugins/args.hpp"
@@ -151,9 +152,10 @@ private:
     // the user's would be lost at each restart: it is kept beside under a new name, the store
     // starts empty (the page's defaults), and the page is told where the old file lies.
     static bool recover(invoke_request& r, const std::string& name, const fs::path& file, const std::string& reason) {
-        auto kept = keep_aside(file);
+        const auto kept = keep_aside(file);
         if (!kept) {
-            r.respond.reject(reason + "; " + kept.err() + ". Move the file away by hand, then start Quendal again");
+            r.respond.reject(reason + "; cannot move " + kept.failed.string() + " aside: " + std::strerror(kept.err) +
+                             ". Move the file away by hand, then start Quendal again");
             return false;
         }
         if (auto w = write_atomically(file, "{}"); !w) {
@@ -162,7 +164,7 @@ private:
         }
         nlohmann::json note{{"path", name},
                             {"file", file.string()},
-                            {"keptAs", kept.value().string()},
+                            {"keptAs", kept.kept.string()},
                             {"reason", reason}};
         r.app.emit(recovered_event, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return true;

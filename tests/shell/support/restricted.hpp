@@ -16,13 +16,14 @@ namespace shell_test {
 
 inline constexpr uid_t nobody = 65534;
 
-enum class restriction { other_user, read_only_mount };
+enum class restriction { other_user, read_only_mount, small_disk };
 
-/// Runs `body` in a forked child under `how` (`dir` is the folder made read-only); answers
-/// the child's failure text, empty when `body` answered empty. As another user, a non-root
-/// run stays itself: its files are made read-only with permission bits instead.
+/// Runs `body` in a forked child under `how` (`dir` is the folder made read-only, or replaced by
+/// an empty file system of `bytes`); answers the child's failure text, empty when `body`
+/// answered empty. As another user, a non-root run stays itself: its files are made read-only
+/// with permission bits instead.
 inline std::string run_restricted(restriction how, const std::filesystem::path& dir,
-                                  const std::function<std::string()>& body) {
+                                  const std::function<std::string()>& body, std::size_t bytes = 0) {
     int out[2];
     if (::pipe(out) != 0) return "pipe failed";
     pid_t pid = ::fork();
@@ -37,6 +38,12 @@ inline std::string run_restricted(restriction how, const std::filesystem::path& 
                 ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
                 ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
                 failure = "cannot mount " + dir.string() + " read-only";
+            }
+        } else if (how == restriction::small_disk) {
+            const std::string size = "size=" + std::to_string(bytes) + ",mode=0700";
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+                failure = "cannot mount a small file system on " + dir.string();
             }
         }
         if (failure.empty()) failure = body();

@@ -1,4 +1,4 @@
-#include "lib/json_writer.hpp"
+#include "database/json_writer.hpp"
 
 #include "database/utf8.hpp"
 
@@ -252,11 +252,31 @@ bool append_escaped(std::string& out, std::string_view text) {
 
 bool append_escaped_without_avx2(std::string& out, std::string_view text) { return escape_sse2(out, text); }
 
+void append_escaped_replacing(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    if (append_escaped(out, text)) return;
+    // Rare: write it again, sequence by sequence.
+    out.resize(start);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const auto* run = p;
+        while (p < end && (*p < 0x80 || database::utf8_sequence_length(p, end) != 0)) {
+            p += *p < 0x80 ? 1 : database::utf8_sequence_length(p, end);
+        }
+        (void)append_escaped(out, std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)));
+        if (p < end) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+        }
+    }
+}
+
 std::string quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    (void)append_escaped(out, text);
+    append_escaped_replacing(out, text);
     out += '"';
     return out;
 }
@@ -269,7 +289,7 @@ void json_writer::value(std::int64_t v) {
 
 void json_writer::value(std::string_view text) {
     m_out += '"';
-    (void)append_escaped(m_out, text);
+    append_escaped_replacing(m_out, text);
     m_out += '"';
 }
 
@@ -327,8 +347,16 @@ void json_writer::value(const database::DatabaseStats& r) {
     m_out += '}';
 }
 
+void json_writer::value(const database::ReplacedUserDatabase& r) {
+    field("{\"kept_as\":", r.kept_as);
+    field(",\"bookmarks\":", r.bookmarks);
+    field(",\"visits\":", r.visits);
+    m_out += '}';
+}
+
 void json_writer::value(const database::InitEventPayload& r) {
     field("{\"message\":", r.message);
+    if (r.replaced) field(",\"replaced\":", *r.replaced);
     m_out += '}';
 }
 
