@@ -58,6 +58,19 @@ export interface DatabaseStats {
   tables: TableStats[]
 }
 
+/** A user database that could not be used: where it is kept, and what the new one took over. */
+export interface ReplacedUserDatabase {
+  kept_as: string
+  bookmarks: number
+  visits: number
+}
+
+/** The payload of "initDone" and "initErr"; `replaced` only after a start that replaced the user database. */
+export interface InitEventPayload {
+  message: string
+  replaced?: ReplacedUserDatabase
+}
+
 // Maps by id; JS object keys are texts, so 42 and "42" address the same entry.
 export type LawDict = Record<number, Law>
 export type BookmarkDict = Record<number, boolean>

@@ -27,6 +27,14 @@ export const useNoticeStore = defineStore('notice', {
     fileReset(topic: NoticeTopic, keptAs: string) {
       this.show({ id: `reset:${topic}`, key: `notices.reset.${topic}`, params: { keptAs } })
     },
+    /** The core could not use the user database: it kept it as `keptAs` and carried what it could read over. */
+    userDatabaseReplaced(keptAs: string, bookmarks: number, visits: number) {
+      this.show({
+        id: 'replaced:userDatabase',
+        key: 'notices.replaced.userDatabase',
+        params: { keptAs, bookmarks: String(bookmarks), visits: String(visits) },
+      })
+    },
     /** A change holds for this run only; the notice goes once a later save works. */
     saveFailed(topic: NoticeTopic, reason: string) {
       this.show({ id: `save:${topic}`, key: `notices.saveFailed.${topic}`, params: { reason } })

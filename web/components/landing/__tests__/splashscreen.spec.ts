@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import Splashscreen from '@/pages/splashscreen.vue'
 import { FakeTransport } from '@/test/fakeTransport'
 import { plugins } from '@/test/mountHelpers'
+import { useNoticeStore } from '@/stores/noticeStore'
 
 const stats = () => ({ user_version: -1, schema_version: -1, tables: [] })
 
@@ -52,6 +53,26 @@ describe('splash page', () => {
     fake.emit('initDone')
     await flushPromises()
     expect(replace).toHaveBeenCalledTimes(1)
+  })
+
+  it('after a start that replaced the user database, leaves one notice with the kept file and the counts', async () => {
+    const fake = new FakeTransport({ resource_info: stats })
+    const replaced = { kept_as: '/d/quendal.sqlite.corrupt-20261217T120000Z', bookmarks: 0, visits: 12 }
+    fake.handlers.db_err = () => {
+      fake.emit('initDone', { message: '', replaced })
+      return ''
+    }
+    await mountSplash(fake)
+    await flushPromises()
+    fake.emit('initDone', { message: '', replaced })
+    await flushPromises()
+    expect(useNoticeStore().notices).toEqual([
+      {
+        id: 'replaced:userDatabase',
+        key: 'notices.replaced.userDatabase',
+        params: { keptAs: replaced.kept_as, bookmarks: '0', visits: '12' },
+      },
+    ])
   })
 
   it('retries after a failed first request until one is answered', async () => {
