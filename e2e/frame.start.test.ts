@@ -138,27 +138,31 @@ describe('start-up with a damaged data folder', () => {
       expect((await app.invoke<{ id: number }[]>('law_bookmarks')).map((l) => l.id)).toEqual([law])
       const labels = (await app.invoke<{ label: string }[]>('history_latest', { limit: 10 })).map((v) => v.label)
       expect(labels).toContain('vor dem Schaden')
-      expect(readdirSync(dataFolder(home)).filter((name) => name.startsWith('quendal.sqlite.corrupt-'))).toHaveLength(1)
+      const kept = readdirSync(dataFolder(home)).filter((name) => name.startsWith('quendal.sqlite.corrupt-'))
+      expect(kept).toHaveLength(1)
+      // Said once in the frame, in the alert region the settings notices use.
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 1)
+      expect(await app.execute<string>('return document.querySelector("#SettingsNotices p").textContent.trim()')).toBe(
+        'Die Datenbank mit den Lesezeichen und dem Verlauf konnte nicht verwendet werden und wurde neu angelegt. ' +
+          `Die alte Datei liegt unter ${join(dataFolder(home), kept[0])}. Übernommen wurden: Lesezeichen 1, Einträge im Verlauf 1.`,
+      )
+      await settledScreenshot(app, 'frame-user-database-replaced')
     } finally {
       await app.quit()
       rmSync(home, { recursive: true, force: true })
     }
   })
 
-  it('names the file and what to do when the folder is at fault, cut into whole sentences', async () => {
+  it('moves a folder in place of the copy of the resource database aside and comes up', async () => {
     const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
-    // An old copy of the resource database that cannot be removed.
     mkdirSync(join(dataFolder(home), 'default.sqlite', 'inside'), { recursive: true })
-    const app = await startApp({ home })
+    const app = await startFrame({ home })
     try {
-      await app.waitFor('document.getElementById("splashState")?.dataset.state === "failed"', 30_000)
-      const items = await app.execute<string[]>('return [...document.querySelectorAll("#splashState li")].map((li) => li.textContent)')
-      const copy = join(dataFolder(home), 'default.sqlite')
-      // The system's message follows the path (in the session's language).
-      expect(items).toHaveLength(2)
-      expect(items[0].startsWith(`Failed to remove existing file: "${copy}": `)).toBe(true)
-      expect(items[1]).toBe(" Check the disk and this file's folder, then start Quendal again")
-      await settledScreenshot(app, 'splash-error-folder')
+      const kept = readdirSync(dataFolder(home)).filter((name) => name.startsWith('default.sqlite.corrupt-'))
+      expect(kept).toHaveLength(1)
+      expect(readdirSync(join(dataFolder(home), kept[0]))).toEqual(['inside'])
+      expect(statSync(join(dataFolder(home), 'default.sqlite')).isFile()).toBe(true)
+      expect(await app.execute<number>('return document.querySelectorAll("#SettingsNotices p").length')).toBe(0)
     } finally {
       await app.quit()
       rmSync(home, { recursive: true, force: true })
