@@ -10,8 +10,8 @@
 
 #include "database/carry_over.hpp"
 #include "database/files.hpp"
-#include "database/migrations.hpp"
 #include "database/json_writer.hpp"
+#include "database/migrations.hpp"
 #include "database/progress.hpp"
 #include "shell/files.hpp"
 
@@ -166,21 +166,19 @@ fs::path keep_aside(const fs::path& file) {
     return moved.kept;
 }
 
-// The program's own leftover at `file` (and its journal) goes: a file of ours is made anew, and
-// anything else standing there (a folder, a link) is moved aside, never followed or deleted.
-void clear_leftover(const fs::path& file) {
-    for (const fs::path& p : {file, with_suffix(file, "-journal")}) {
-        const entry e = at(p);
-        if (e == entry::none) continue;
-        if (e == entry::file) {
-            if (::unlink(p.c_str()) != 0) throw db_error(about_errno(p, errno));
-            continue;
-        }
-        const auto moved = shell::keep_aside(p);
-        if (!moved) throw db_error(about_errno(moved.failed, moved.err));
-        progress("Moved " + app_lib::quoted(p.string()) + " (" + not_a_file(e) + ") aside to " +
-                 app_lib::quoted(moved.kept.string()));
+// Clears the place of a file the program makes itself: a file there is its own and goes, and
+// anything else (a folder, a link) is moved aside, never followed or deleted.
+void clear_own(const fs::path& p) {
+    const entry e = at(p);
+    if (e == entry::none) return;
+    if (e == entry::file) {
+        if (::unlink(p.c_str()) != 0) throw db_error(about_errno(p, errno));
+        return;
     }
+    const auto moved = shell::keep_aside(p);
+    if (!moved) throw db_error(about_errno(moved.failed, moved.err));
+    progress("Moved " + app_lib::quoted(p.string()) + " (" + not_a_file(e) + ") aside to " +
+             app_lib::quoted(moved.kept.string()));
 }
 
 void remove_quietly(const fs::path& fresh) {
@@ -191,8 +189,8 @@ void remove_quietly(const fs::path& fresh) {
 // The new database is built beside the unusable one and takes its place only when complete. A
 // start killed after the unusable file went aside leaves only the new one: put it in place. One
 // killed earlier leaves a half-built new one beside the file it comes from: drop it, it is made
-// again from that file.
-// Only a file is ours: anything else there is left to the replacement, which moves it aside.
+// again from that file. Only a file is ours: anything else there is left to the replacement,
+// which moves it aside.
 void finish_replacement(const fs::path& prod_db_path, const fs::path& fresh) {
     if (at(fresh) != entry::file) return;
     if (present(prod_db_path) || present(with_suffix(fresh, "-journal"))) {
@@ -211,7 +209,8 @@ connection replace_unusable(const fs::path& prod_db_path, const std::string& why
     const std::string unusable = "the user database cannot be used (" + why + ")";
     const fs::path fresh = with_suffix(prod_db_path, ".new");
     try {
-        clear_leftover(fresh);
+        clear_own(fresh);
+        clear_own(with_suffix(fresh, "-journal"));
     } catch (const db_error& e) {
         throw db_error(unusable + ", and the place for a new one beside it cannot be cleared: " + e.what());
     }
@@ -366,16 +365,10 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths, 
     if (!default_db_path.has_filename()) return fail("default_db_path should have a file name");
     const fs::path resource_copy_path = prod_db_path.parent_path() / default_db_path.filename();
 
-    // The old copy is the program's own: a file goes, anything else in its place is moved aside.
-    if (const entry e = at(resource_copy_path); e == entry::file) {
-        if (::unlink(resource_copy_path.c_str()) != 0) {
-            return fail("Failed to remove existing file: " + about_errno(resource_copy_path, errno));
-        }
-    } else if (e != entry::none) {
-        const auto moved = shell::keep_aside(resource_copy_path);
-        if (!moved) return fail("Failed to remove existing file: " + about_errno(moved.failed, moved.err));
-        progress("Moved " + app_lib::quoted(resource_copy_path.string()) + " (" + not_a_file(e) + ") aside to " +
-                 app_lib::quoted(moved.kept.string()));
+    try {
+        clear_own(resource_copy_path);
+    } catch (const db_error& e) {
+        return fail(std::string("Failed to remove existing file: ") + e.what());
     }
     if (auto failed = database::copy_file(default_db_path, resource_copy_path)) {
         return fail("Failed to copy default_db_path to prod_db folder: " + about_errno(failed->file, failed->err));
