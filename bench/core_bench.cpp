@@ -148,6 +148,9 @@ void register_all(headless_backend& h, const fs::path& root) {
                 return !app_lib::database::first_unreadable_row(c);
             });
         })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("user_check/tables as their version, " + size).c_str(), [file](benchmark::State& s) {
+            user_check(s, file, [](app_lib::database::connection& c) { return !app_lib::database::schema_mismatch(c); });
+        })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("user_check/integrity_check, " + size).c_str(), [file](benchmark::State& s) {
             user_check(s, file, pragma_check("PRAGMA integrity_check(1)"));
         })->Unit(benchmark::kMillisecond);
