@@ -404,7 +404,7 @@ shell::result<connection> bring_up_databases(const shell::path_resolver& paths, 
         auto st = user.prepare("ATTACH DATABASE ?1 AS resource_db");
         // Linux paths are bytes, and the engine hands a file name's bytes to the system as they
         // are, Unicode or not.
-        st.bind(1, (app_data / "default.sqlite").native());
+        st.bind(1, engine_path(app_data / "default.sqlite").native());
         st.step();
         // The copy is this process's own and never written: keep its shared lock instead of
         // taking it, checking for a journal and rereading the header at every command.

@@ -50,12 +50,19 @@ sqlite3* open_with(const char* name, int flags) {
 
 }  // namespace
 
+std::filesystem::path engine_path(const std::filesystem::path& file) {
+    if (!file.has_parent_path()) return file;  // ":memory:"
+    std::error_code ec;
+    auto folder = std::filesystem::canonical(file.parent_path(), ec);
+    return ec ? file : folder / file.filename();
+}
+
 connection connection::open(const std::filesystem::path& file) {
-    return connection(open_with(file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    return connection(open_with(engine_path(file).c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
 }
 
 connection connection::open_snapshot(const std::filesystem::path& file) {
-    return connection(open_with((file_uri(file) + "?immutable=1").c_str(), SQLITE_OPEN_READONLY));
+    return connection(open_with((file_uri(engine_path(file)) + "?immutable=1").c_str(), SQLITE_OPEN_READONLY));
 }
 
 connection& connection::operator=(connection&& other) noexcept {

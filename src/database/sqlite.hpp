@@ -26,7 +26,7 @@ class statement;
 class connection {
 public:
     /// Read-write, created when missing, URI names, no per-connection mutex, busy timeout 5000 ms.
-    /// A file name that is a symbolic link is refused (SQLITE_CANTOPEN), never followed.
+    /// A file that is a symbolic link is refused (SQLITE_CANTOPEN), never followed.
     static connection open(const std::filesystem::path& file);
     /// Read-only, for a file that nothing changes meanwhile: no locks, no journal played back,
     /// so reading it never writes to it. A link is refused as by `open`.
@@ -115,6 +115,11 @@ private:
     connection& m_conn;
     bool m_done = false;
 };
+
+/// `file` in its folder's real place. The engine refuses a link anywhere on a file's path when it
+/// may not follow links; the folders the user chose may be reached through links, only the file
+/// itself may not be one. A folder that cannot be resolved leaves `file` as it is.
+[[nodiscard]] std::filesystem::path engine_path(const std::filesystem::path& file);
 
 /// Whether `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 [[nodiscard]] bool valid_utf8(std::string_view text) noexcept;

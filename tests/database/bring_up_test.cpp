@@ -566,6 +566,23 @@ TEST(BringUp, AFullDiskDuringTheCarryOverSaysToFreeSpace) {
     EXPECT_EQ(failure, "");
 }
 
+// Only the database file may not be a link: a data folder reached through one is the user's choice.
+TEST(BringUp, ADataFolderReachedThroughALinkedFolderIsUsedAsItIs) {
+    fixture::app_env env;
+    ship(env);
+    const fs::path via = root_of(env) / "via";
+    fs::create_symlink(env.app_data().parent_path(), via);
+    const shell::path_resolver paths(via / "data", via / "data", via / "data", via / "data", env.resource_dir());
+    for (int start = 0; start < 2; ++start) {
+        testing::internal::CaptureStdout();
+        auto up = bring_up_databases(paths);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(up.ok()) << up.err();
+        EXPECT_EQ(out.find("cannot be used"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(kept_files(env).empty());
+}
+
 TEST(BringUp, PathsWithQuotesAreBoundAndQuotedNotSpliced) {
     fixture::app_env env("da'ta \"x\" \\ ; DROP");
     auto missing = bring_up(env);
