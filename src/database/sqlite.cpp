@@ -120,8 +120,7 @@ void statement::bind_value(int index, const statement& from, int column) {
 }
 
 void statement::reset() {
-    // The engine answers the last step's failure again; a statement that stepped to its end or
-    // failed already has been reported by step().
+    // After a failed step the engine answers that failure again: step() has thrown it already.
     if (int rc = sqlite3_reset(m_stmt); rc != SQLITE_OK) throw db_error(sqlite3_errmsg(m_db), rc & 0xFF);
 }
 

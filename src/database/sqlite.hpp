@@ -77,7 +77,7 @@ public:
     void bind_null(int index);
     /// Binds the value in `column` of the current row of `from` as it is stored.
     void bind_value(int index, const statement& from, int column);
-    /// Back to before the first step, keeping the bindings; throws with the engine's message.
+    /// Back to before the first step, keeping the bindings, after a step that did not fail.
     void reset();
 
     /// True when a row is ready, false when done; throws on an engine error.

@@ -62,6 +62,39 @@ TEST(Transaction, RollsBackUnlessCommitted) {
     EXPECT_THROW((void)st.text(1), db_error);  // beyond the last column
 }
 
+// The code says what to do (a full disk: free space), so a failed COMMIT keeps it.
+TEST(Transaction, AFailedCommitKeepsTheEnginesCode) {
+    fixture::temp_dir dir;
+    auto c = connection::open(dir.path() / "t.sqlite");
+    c.exec("PRAGMA foreign_keys = ON; CREATE TABLE p (id INTEGER PRIMARY KEY);"
+           "CREATE TABLE k (p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)");
+    transaction tx(c);
+    c.exec("INSERT INTO k VALUES (7)");
+    try {
+        tx.commit();
+        ADD_FAILURE() << "committed";
+    } catch (const db_error& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT) << e.what();
+        EXPECT_STREQ(e.what(), "FOREIGN KEY constraint failed");
+    }
+    EXPECT_FALSE(c.in_transaction());
+}
+
+// Only the file itself may not be a link; it is refused, never followed.
+TEST(Connection, RefusesAFileThatIsALink) {
+    fixture::temp_dir dir;
+    std::filesystem::create_symlink(dir.path() / "target.sqlite", dir.path() / "link.sqlite");
+    for (auto open : {&connection::open, &connection::open_snapshot}) {
+        try {
+            (void)open(dir.path() / "link.sqlite");
+            ADD_FAILURE() << "opened";
+        } catch (const db_error& e) {
+            EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "target.sqlite"));
+}
+
 TEST(Connection, CloseReportsAStatementStillOpen) {
     fixture::temp_dir dir;
     auto c = connection::open(dir.path() / "t.sqlite");
