@@ -153,6 +153,28 @@ describe('start-up with a damaged data folder', () => {
     }
   })
 
+  it('comes up from a data folder whose name is not UTF-8, naming it with the bad byte replaced', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    // Node hands the environment over as UTF-8: a script sets the byte itself.
+    const wrapper = join(home, 'quendal')
+    writeFileSync(wrapper, `#!/bin/sh\nXDG_DATA_HOME="$HOME/daten-$(printf '\\374')" exec '${join(buildDir(), 'quendal')}' "$@"\n`, { mode: 0o755 })
+    const data = Buffer.concat([Buffer.from(`${home}/daten-`), Buffer.from([0xfc]), Buffer.from('/de.tarnwald.kelvo.quendal')])
+    mkdirSync(data, { recursive: true, mode: 0o700 })
+    writeFileSync(Buffer.concat([data, Buffer.from('/quendal.sqlite')]), 'x'.repeat(4096))
+    const app = await startFrame({ home, binary: wrapper })
+    try {
+      const kept = readdirSync(data).filter((name) => name.startsWith('quendal.sqlite.corrupt-'))
+      expect(kept).toHaveLength(1)
+      await app.waitFor(() => document.querySelectorAll('#SettingsNotices p').length === 1)
+      const text = await app.execute<string>('return document.querySelector("#SettingsNotices p").textContent')
+      expect(text).toContain(`Die alte Datei liegt unter ${home}/daten-\uFFFD/de.tarnwald.kelvo.quendal/${kept[0]}.`)
+      expect(text).toContain('Lesezeichen 0, Einträge im Verlauf 0.')
+    } finally {
+      await app.quit()
+      rmSync(home, { recursive: true, force: true })
+    }
+  })
+
   it('moves a folder in place of the copy of the resource database aside and comes up', async () => {
     const home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
     mkdirSync(join(dataFolder(home), 'default.sqlite', 'inside'), { recursive: true })
