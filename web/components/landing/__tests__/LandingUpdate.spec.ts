@@ -124,7 +124,7 @@ describe('doUpdate', () => {
     buttonByText('Update', dialog()!).click()
     await settle()
     send({ event: 'Started', data: { contentLength: 1000 } })
-    send({ event: 'Progress', data: { chunkLength: 101 } })
+    send({ event: 'Progress', data: { chunkLength: 201 } })
     await settle()
     const bar = document.querySelector('[role="progressbar"]')!
     expect(bar.getAttribute('aria-valuenow')).toBe('20')
