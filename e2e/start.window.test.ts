@@ -264,6 +264,38 @@ describe('start page in the window', () => {
     // The feedback itself did carry what the user wrote into it.
     expect(visit.some((item) => item.type === 'feedback' && item.payload.contexts.feedback.name === 'Ada Lovelace')).toBe(true)
   })
+
+  it('keeps a search of common words out of an error whose message and stack arrive word for word', async () => {
+    const [law] = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    await goTo(app, `/law/${law.id}`)
+    await app.waitFor(() => !!document.querySelector('#SecondaryNavSearch input'))
+    const sentence = 'Würde der Person und was ist'
+    await app.type(await app.find('#SecondaryNavSearch input'), sentence)
+    // A fault whose texts hold the typed words inside their own: "und" in "undefined", "der" in
+    // "render" and "readHeaders", "ist" in "renderHistory".
+    const thrown = await app.execute<{ message: string; stack: string }>(`
+      function renderHistory(probe) { return probe.render() }
+      function readHeaders() { return renderHistory(undefined) }
+      try { readHeaders() } catch (error) {
+        setTimeout(() => { throw error })
+        return { message: error.message, stack: error.stack }
+      }`)
+    expect(thrown.message).toBe("undefined is not an object (evaluating 'probe.render')")
+    const { payload: error } = await receiver.waitFor((item) =>
+      item.type === 'event' && item.payload.exception?.values?.[0]?.type === 'TypeError')
+    const [exception] = error.exception.values
+    expect(exception.value).toBe(thrown.message)
+    // The stack as the page had it, frame by frame.
+    const frames = (exception.stacktrace?.frames ?? []).map((f: { function?: string }) => f.function).reverse()
+    const lines = thrown.stack.split('\n').map((line) => line.split('@')[0])
+    expect(frames.slice(0, 2)).toEqual(['renderHistory', 'readHeaders'])
+    expect(frames).toEqual(lines.slice(0, frames.length))
+    // Field names and the program's addresses stay; nothing of the search arrives.
+    expect(error.request.url).toBe(`quendal://localhost/law/${law.id}`)
+    expect(error.request.headers['User-Agent']).toContain('AppleWebKit')
+    const text = JSON.stringify(error)
+    for (const typed of [sentence, 'Würde', 'Person']) expect(text).not.toContain(typed)
+  })
 })
 
 describe('reset in the window', () => {
