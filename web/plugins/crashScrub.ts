@@ -1,8 +1,10 @@
 /**
  * Keeps the user's machine and what the user typed out of crash reports: paths under the home
  * folder, the login name, the values of query strings and every text typed into a field of the
- * page. Only the feedback form's own fields leave as typed; `crashReporting` applies this to
- * every report, breadcrumb, trace and replay event before the client keeps or sends it.
+ * page during this visit (kept in memory only, never stored or sent). It replaces what was typed,
+ * not parts of other words, and leaves the program's own texts whole. Only the feedback form's own
+ * fields leave as typed; `crashReporting` applies this to every report, breadcrumb, trace and
+ * replay event before the client keeps or sends it.
  */
 
 export interface MachinePaths {
