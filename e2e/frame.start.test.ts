@@ -27,6 +27,14 @@ describe('start-up', () => {
     await settledScreenshot(app, 'frame-light')
   })
 
+  it('says that the default build, with the placeholder update address, has no update service', async () => {
+    const card = await app.execute<string>('return document.querySelector("main").innerText')
+    expect(card).toContain('Status: kein Update-Dienst')
+    expect(card).toContain('ohne Update-Dienst gebaut')
+    expect(card).not.toMatch(/fehlgeschlagen|Internetverbindung|Suche nach Update/)
+    await settledScreenshot(app, 'start-no-update-service')
+  })
+
   it('records the start page as the first visit', async () => {
     await app.waitFor('[...document.querySelectorAll("#NavigationSidebarNav a")].some((a) => a.textContent.trim() === "Startseite")')
   })

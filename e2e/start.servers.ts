@@ -52,17 +52,20 @@ export interface Served {
   close(): Promise<void>
 }
 
+/** A route's body; null: never answer; a function: answer once its promise gives the body (a late answer). */
+export type Route = Buffer | string | null | (() => Promise<Buffer | string>)
+
 /**
- * Serves fixed files over HTTPS; `routes` maps a path to its body (changes apply at once;
- * null: never answer).
+ * Serves fixed files over HTTPS; `routes` maps a path to its body (changes apply at once).
  * Bodies go out in ten pieces `pieceDelayMs` apart, so that a download can be watched.
  */
-export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Buffer | string | null>,
+export function startUpdateServer(tls: { cert: string; key: string }, routes: Map<string, Route>,
   port = 0, pieceDelayMs = 0): Promise<Served> {
   const requests: string[] = []
   const server = https.createServer(tls, async (req, res) => {
     requests.push(req.url ?? '')
-    const found = routes.get(new URL(req.url ?? '/', 'https://127.0.0.1').pathname)
+    const route = routes.get(new URL(req.url ?? '/', 'https://127.0.0.1').pathname)
+    const found = typeof route === 'function' ? await route() : route
     if (found === null) return // a host that accepts and never answers
     if (found === undefined) {
       res.writeHead(404).end()

@@ -13,8 +13,11 @@ export const CRASH_PORT = Number(process.env.QUENDAL_E2E_CRASH_PORT ?? 47832)
 export const UPDATE_PORT = Number(process.env.QUENDAL_E2E_UPDATE_PORT ?? 47833)
 export const crashDsn = `http://0123456789abcdef0123456789abcdef@127.0.0.1:${CRASH_PORT}/1`
 export const updateEndpoint = `https://127.0.0.1:${UPDATE_PORT}/versions.json`
-/** The tree's update check gives up after this long, so that a host that never answers is quick to test. */
-export const CHECK_TIMEOUT_MS = 4_000
+/**
+ * The tree's update check gives up after this long, so that a host that never answers is quick to
+ * test; yet later than the start page's own wait for it (3 s), so that an answer can come late.
+ */
+export const CHECK_TIMEOUT_MS = 8_000
 
 export interface TreeOptions {
   /** The version the program claims instead of the project's (the update tests' newer release). */

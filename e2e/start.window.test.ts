@@ -264,6 +264,47 @@ describe('start page in the window', () => {
     // The feedback itself did carry what the user wrote into it.
     expect(visit.some((item) => item.type === 'feedback' && item.payload.contexts.feedback.name === 'Ada Lovelace')).toBe(true)
   })
+
+  it('keeps a search of common words out of an error whose message and stack arrive word for word', async () => {
+    const [law] = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    await goTo(app, `/law/${law.id}`)
+    await app.waitFor(() => !!document.querySelector('#SecondaryNavSearch input'))
+    const sentence = 'Würde der Person und was ist'
+    await app.type(await app.find('#SecondaryNavSearch input'), sentence)
+    // A fault whose texts hold the typed words inside their own: "und" in "undefined", "der" in
+    // "render" and "readHeaders", "ist" in "renderHistory". It runs from a script of the page, so
+    // that its stack names where each frame stands.
+    await app.execute(`
+      const code = \`function renderHistory(probe) { return probe.render() }
+        function readHeaders() { return renderHistory(undefined) }
+        try { readHeaders() } catch (error) {
+          window.probeFault = { message: error.message, stack: error.stack }
+          setTimeout(() => { throw error })
+        }\`
+      const script = document.createElement('script')
+      script.src = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))
+      document.head.append(script)`)
+    await app.waitFor(() => !!(window as { probeFault?: unknown }).probeFault)
+    const thrown = await app.execute<{ message: string; stack: string }>('return window.probeFault')
+    expect(thrown.message).toBe("undefined is not an object (evaluating 'probe.render')")
+    const { payload: error } = await receiver.waitFor((item) =>
+      item.type === 'event' && item.payload.exception?.values?.[0]?.type === 'TypeError')
+    const [exception] = error.exception.values
+    expect(exception.value).toBe(thrown.message)
+    // The stack as the page had it, frame by frame (the frames that name their script; the
+    // client's own parser takes a blob script's "blob:" into the frame's function name).
+    type Frame = { function: string; filename: string; lineno: number; colno: number }
+    const sent = (exception.stacktrace.frames as Frame[])
+      .map((f) => `${f.function}@${f.filename}:${f.lineno}:${f.colno}`.replace('@blob:@', '@blob:')).reverse()
+    const own = thrown.stack.split('\n').filter((line) => line.includes('blob:'))
+    expect(own.map((line) => line.split('@')[0])).toEqual(['renderHistory', 'readHeaders', 'global code'])
+    expect(sent.slice(0, own.length)).toEqual(own)
+    // Field names and the program's addresses stay; nothing of the search arrives.
+    expect(error.request.url).toBe(`quendal://localhost/law/${law.id}`)
+    expect(error.request.headers['User-Agent']).toContain('AppleWebKit')
+    const text = JSON.stringify(error)
+    for (const typed of [sentence, 'Würde', 'Person']) expect(text).not.toContain(typed)
+  })
 })
 
 describe('reset in the window', () => {

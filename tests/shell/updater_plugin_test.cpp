@@ -146,6 +146,7 @@ TEST(UpdaterPlugin, ChecksDownloadsWithProgressAndInstalls) {
         EXPECT_EQ(update["date"], "2026-02-01T00:00:00Z");
         EXPECT_EQ(update["body"], "Neu");
         EXPECT_EQ(update["installable"], true);
+        EXPECT_FALSE(update.contains("refusal"));
         auto [installed_ok, text] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
         EXPECT_TRUE(installed_ok) << text;
         EXPECT_EQ(text, "null");
@@ -194,12 +195,12 @@ TEST(UpdaterPlugin, OffersButNeverDownloadsAnUpdateForAProgramTheUserCannotRepla
                 out.clear();
                 auto [ok, found] = b.call("plugin:updater|check", json::object());
                 auto update = json::parse(found);
-                if (!ok || update["version"] != "0.3.0" || update["installable"] != false) out += "check: " + found + "; ";
-                auto [installed_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
-                if (installed_ok || why.find("come through the system's package manager") == std::string::npos ||
-                    json::parse(why)["kind"] != "system-managed") {
-                    out += "download: " + why + "; ";
+                const auto refusal = packaged ? "system-managed" : "not-writable";
+                if (!ok || update["version"] != "0.3.0" || update["installable"] != false || update["refusal"] != refusal) {
+                    out += "check: " + found + "; ";
                 }
+                auto [installed_ok, why] = b.call("plugin:updater|download_and_install", {{"rid", update["rid"]}});
+                if (installed_ok || json::parse(why)["kind"] != refusal) out += "download: " + why + "; ";
             });
             if (!emitted.empty()) out += "events were emitted: " + emitted.front().first + "; ";
             return out;

@@ -77,12 +77,21 @@ TEST_F(Updater, ChecksTheManifestAndItsFailures) {
         {{server->url("/no-version.json")}, "", "invalid-manifest", "no `version` text"},
         {{server->url("/bad-version.json")}, "", "invalid-manifest", "`soon` is not a version"},
         {{server->url("/no-signature.json")}, "", "invalid-manifest", "has no `url` and `signature` texts"},
-        {{server->url("/redirect-http/higher.json")}, "", "insecure", "protocol"},
+        {{server->url("/redirect-http/higher.json")}, "", "insecure", "(http://127.0.0.1:9/higher.json)"},
+        // After a redirect, the address that failed is named, not the one first asked.
+        {{server->url("/redirect/status/404")}, "", "http-status", "HTTP status 404 (" + server->url("/status/404") + ")"},
+        {{server->url("/redirect/malformed.json")}, "", "invalid-manifest", "not JSON (" + server->url("/malformed.json") + ")"},
+        {{server->url("/redirect/higher.json")}, "0.3.0", "", ""},
         {{"http://127.0.0.1:" + std::to_string(server->port()) + "/higher.json"}, "", "insecure", "is not https"},
         {{server->url("/status/404")}, "", "http-status", "answered with HTTP status 404"},
         {{server->url("/higher.json"), server->url("/status/404")}, "0.3.0", "", ""},
         {{server->url("/status/404"), closed}, "", "unreachable", closed},
         {{}, "", "config", "Updater does not have any endpoints set."},
+        // The build's placeholder is not asked at all; beside a real address, only that one is.
+        {{"https://updates.quendal.invalid/versions.json"}, "", "no-service", "no update address"},
+        {{"https://Updates.Example.INVALID.:8443/x/versions.json", "https://invalid/versions.json"}, "", "no-service", "placeholder"},
+        {{"https://updates.quendal.invalid/versions.json", server->url("/higher.json")}, "0.3.0", "", ""},
+        {{server->url("/status/404"), "https://updates.quendal.invalid/versions.json"}, "", "http-status", "HTTP status 404"},
     };
     for (const auto& r : rows) {
         settings.endpoints = r.endpoints;
@@ -187,8 +196,12 @@ TEST_F(Updater, ReportsNoProgressForAnErrorPage) {
     up::progress p{[&](std::optional<std::uint64_t>) { notified = true; }, [&](std::size_t) { notified = true; }, [&] { notified = true; }};
     auto done = up::apply(settings, {"0.3.0", "", "", server->url("/missing/quendal"), key.sign("x")}, p);
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.err(), "Download request failed with status: 404");
+    EXPECT_EQ(done.err(), "Download request failed with status: 404 (" + server->url("/missing/quendal") + ")");
     EXPECT_EQ(done.kind(), "http-status");
+    EXPECT_FALSE(notified);
+    // Redirected, the address that failed is the one named.
+    auto redirected = up::apply(settings, {"0.3.0", "", "", server->url("/redirect/missing/quendal"), key.sign("x")}, p);
+    EXPECT_EQ(redirected.err(), "Download request failed with status: 404 (" + server->url("/missing/quendal") + ")");
     EXPECT_FALSE(notified);
 }
 
@@ -270,7 +283,10 @@ TEST(UpdaterInstallTarget, RefusesAProgramFileTheUserCannotReplace) {
             auto ok = up::replaceable(program);
             if (ok.ok() != r.allowed) return ok ? "allowed" : "refused: " + ok.err();
             if (r.allowed) return {};
-            if (ok.err().find("system's package manager") == std::string::npos) return "unclear refusal: " + ok.err();
+            // No package owns these: the package manager is not the one to ask.
+            if (ok.kind() != "not-writable" || ok.err().find("may not replace the program, which no package owns") == std::string::npos) {
+                return "unclear refusal: " + ok.kind() + ": " + ok.err();
+            }
             // Refused before any request: the address would not answer anyway.
             up::settings s;
             s.install_path = program;

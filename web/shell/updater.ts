@@ -12,14 +12,19 @@ interface UpdateMetadata {
   version: string
   date?: string
   body?: string
-  /** False where this user cannot replace the program file: the system's package manager updates it. */
+  /** False where this user cannot replace the program file; `refusal` says why. */
   installable?: boolean
+  refusal?: InstallRefusal
 }
+
+/** Why the updater will not replace the program file: a package of the system owns it, or this user may not write it. */
+export type InstallRefusal = 'system-managed' | 'not-writable'
 
 /** What kind of failure the native side saw (see the IPC protocol); 'unknown' for any other rejection. */
 export type UpdateFailureKind =
   | 'config' | 'insecure' | 'unreachable' | 'tls' | 'timeout' | 'network' | 'http-status' | 'invalid-manifest'
-  | 'no-platform' | 'too-large' | 'signature' | 'install' | 'system-managed' | 'busy' | 'stale' | 'unknown'
+  | 'no-platform' | 'too-large' | 'signature' | 'install' | 'system-managed' | 'not-writable' | 'busy' | 'stale'
+  | 'no-service' | 'unknown'
 
 /** A failed check, download or install: the kind beside the native side's technical text. */
 export class UpdateError extends Error {
@@ -53,6 +58,8 @@ export class Update {
   readonly date?: string
   readonly body?: string
   readonly installable: boolean
+  /** Set where `installable` is false. */
+  readonly refusal?: InstallRefusal
   private readonly rid: number
 
   constructor(meta: UpdateMetadata) {
@@ -62,6 +69,7 @@ export class Update {
     this.date = meta.date
     this.body = meta.body
     this.installable = meta.installable !== false
+    if (!this.installable) this.refusal = meta.refusal === 'not-writable' ? 'not-writable' : 'system-managed'
   }
 
   /** Downloads the signed package and installs it; progress goes to `onEvent`. */

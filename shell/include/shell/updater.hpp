@@ -31,7 +31,9 @@ inline constexpr const char* no_platform = "no-platform";    // no entry for thi
 inline constexpr const char* too_large = "too-large";        // above the size cap
 inline constexpr const char* signature = "signature";        // the package's signature did not verify
 inline constexpr const char* install = "install";            // the program file could not be written
-inline constexpr const char* system_managed = "system-managed";  // the user may not replace the program
+inline constexpr const char* system_managed = "system-managed";  // a package of the system's owns the program
+inline constexpr const char* not_writable = "not-writable";      // no package's, but this user may not replace it
+inline constexpr const char* no_service = "no-service";          // the build has no real update address
 inline constexpr const char* busy = "busy";                  // a download runs already
 inline constexpr const char* stale = "stale";                // no such update offered
 }  // namespace failure
@@ -65,7 +67,12 @@ std::optional<semver> parse_semver(std::string_view text);
 /// Precedence of semantic versions: negative, zero or positive.
 int compare(const semver& a, const semver& b);
 
-/// Asks the endpoints in order; nothing when no newer release is offered.
+/// Whether `url` names a host of the reserved domain "invalid", which never answers: the
+/// placeholder of a build without an update address.
+bool placeholder_address(std::string_view url);
+
+/// Asks the endpoints in order; nothing when no newer release is offered. Placeholder addresses
+/// are not asked at all; with nothing else to ask, the failure is `no_service`.
 result<std::optional<release>> check(const settings& s);
 
 struct progress {
@@ -86,8 +93,8 @@ std::optional<std::string> owning_package(const std::filesystem::path& target,
                                           const std::filesystem::path& package_db = default_package_db);
 
 /// Whether this program may replace `target` in one rename: no package of `package_db` owns it
-/// (that package's manager updates it, whoever runs the program, root too), and the file and its
-/// directory are writable by this user.
+/// (that package's manager updates it, whoever runs the program, root too: `system_managed`), and
+/// the file and its directory are writable by this user (else `not_writable`).
 result<void> replaceable(const std::filesystem::path& target,
                          const std::filesystem::path& package_db = default_package_db);
 

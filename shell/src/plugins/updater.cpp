@@ -57,8 +57,11 @@ private:
         start([this, s, app, respond]() mutable {
             auto found = updater::check(s);
             // Here, off the main thread: it reads the package database.
-            const bool installable = found && found.value() && updater::replaceable(s.install_path, s.package_db);
-            app->post([this, s, respond, installable, found = std::move(found)]() mutable {
+            std::string refusal;
+            if (found && found.value()) {
+                if (auto ok = updater::replaceable(s.install_path, s.package_db); !ok) refusal = ok.kind();
+            }
+            app->post([this, s, respond, refusal, found = std::move(found)]() mutable {
                 if (!found) {
                     respond.reject(failure(found.failure()));
                     return;
@@ -72,9 +75,10 @@ private:
                 json out{{"rid", rid}, {"currentVersion", s.current_version}, {"version", rel.version}};
                 if (!rel.pub_date.empty()) out["date"] = rel.pub_date;
                 if (!rel.notes.empty()) out["body"] = rel.notes;
-                // A program file of the package manager, or one this user cannot replace, is
-                // updated by the system's package manager.
-                out["installable"] = installable;
+                // A program file of the package manager is its to update; one of no package that
+                // this user cannot replace needs someone with the rights to it.
+                out["installable"] = refusal.empty();
+                if (!refusal.empty()) out["refusal"] = refusal;
                 m_releases.emplace(rid, rel);
                 respond.resolve(out.dump());
             });

@@ -1,4 +1,5 @@
 // The release manifest: fetching, placeholders, platform entry and version comparison.
+#include <algorithm>
 #include <cctype>
 
 #include "shell/updater.hpp"
@@ -102,15 +103,30 @@ settings from_context(const context& ctx) {
     return s;
 }
 
+bool placeholder_address(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.starts_with(scheme)) url.remove_prefix(scheme.size());
+    auto host = url.substr(0, url.find_first_of("/:?#"));
+    if (host.ends_with('.')) host.remove_suffix(1);
+    std::string lower(host);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "invalid" || lower.ends_with(".invalid");
+}
+
 result<std::optional<release>> check(const settings& s) {
     namespace f = failure;
     if (s.endpoints.empty()) return error{"Updater does not have any endpoints set.", f::config};
+    // Not even the name service is asked for a placeholder.
+    if (std::all_of(s.endpoints.begin(), s.endpoints.end(), [](const std::string& e) { return placeholder_address(e); })) {
+        return error{"this build has no update address, only the placeholder " + s.endpoints.front(), f::no_service};
+    }
     auto current = parse_semver(s.current_version);
     if (!current) return error{"invalid current version " + s.current_version, f::config};
     auto arch = platform_key().substr(platform_key().find('-') + 1);
     // The next endpoint is asked after a failure; the last one's cause is the answer.
     std::optional<error> failed;
     for (auto url : s.endpoints) {
+        if (placeholder_address(url)) continue;
         replace_all(url, "{{current_version}}", s.current_version);
         replace_all(url, "{{target}}", "linux");
         replace_all(url, "{{arch}}", arch);
@@ -132,12 +148,14 @@ result<std::optional<release>> check(const settings& s) {
         const auto status = res.value().status;
         if (status == 204) return std::optional<release>{};
         if (status < 200 || status >= 300) {
-            failed = error{"the update host answered with HTTP status " + std::to_string(status) + " (" + url + ")",
+            failed = error{"the update host answered with HTTP status " + std::to_string(status) + " (" +
+                               res.value().url + ")",
                            f::http_status};
             continue;
         }
         auto invalid = [&](const std::string& why) {
-            return error{"the answer is not a valid release JSON: " + why + " (" + url + ")", f::invalid_manifest};
+            return error{"the answer is not a valid release JSON: " + why + " (" + res.value().url + ")",
+                         f::invalid_manifest};
         };
         auto doc = json::parse(res.value().body.begin(), res.value().body.end(), nullptr, false);
         if (doc.is_discarded() || !doc.is_object()) {
@@ -200,7 +218,9 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
     auto res = http::perform(req);
     if (!res) return error{"Download request failed: " + res.err(), res.kind()};
     if (res.value().status < 200 || res.value().status >= 300) {
-        return error{"Download request failed with status: " + std::to_string(res.value().status), failure::http_status};
+        return error{"Download request failed with status: " + std::to_string(res.value().status) + " (" +
+                         res.value().url + ")",
+                     failure::http_status};
     }
     if (!started && p.started) p.started(0);
     if (p.finished) p.finished();

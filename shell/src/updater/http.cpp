@@ -24,13 +24,20 @@ struct transfer {
     std::optional<std::uint64_t> announced;  // Content-Length of the latest answer
 };
 
-std::string too_large_text(const request& r, std::optional<std::uint64_t> announced) {
+std::string too_large_text(const request& r, const std::string& url, std::optional<std::uint64_t> announced) {
     const auto limit = std::to_string(r.max_bytes);
     if (announced && *announced > r.max_bytes) {
-        return "the answer from " + r.url + " is too large (" + std::to_string(*announced) +
+        return "the answer from " + url + " is too large (" + std::to_string(*announced) +
                " bytes announced, at most " + limit + " allowed)";
     }
-    return "the answer from " + r.url + " is too large (more than " + limit + " bytes)";
+    return "the answer from " + url + " is too large (more than " + limit + " bytes)";
+}
+
+// The address curl asked last: after a redirect, the one that failed, not the one first given.
+std::string last_url(CURL* c, const request& r) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url && *url) return url;
+    return r.url;
 }
 
 // Refuses an announced length above the limit once the headers are in, before any byte is kept.
@@ -136,8 +143,9 @@ result<response> perform(const request& r) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     CURLcode rc = curl_easy_perform(c);
-    if (t.too_large) return error{too_large_text(r, t.announced), updater::failure::too_large};
-    if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + r.url + ")", failure_kind(rc)};
+    res.url = last_url(c, r);
+    if (t.too_large) return error{too_large_text(r, res.url, t.announced), updater::failure::too_large};
+    if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + res.url + ")", failure_kind(rc)};
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &res.status);
     return res;
 }

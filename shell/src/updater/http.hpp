@@ -26,6 +26,7 @@ struct request {
 struct response {
     long status = 0;
     std::vector<std::uint8_t> body;
+    std::string url;  // the address that answered, after any redirect
 };
 
 /// Performs the request; an error only when no answer arrived (or it was too large).

@@ -48,12 +48,15 @@ std::optional<std::string> owning_package(const fs::path& target, const fs::path
 result<void> replaceable(const fs::path& target, const fs::path& package_db) {
     const auto dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     auto refuse = [&](const fs::path& what, const std::string& why) {
-        return error{"updates of this installation come through the system's package manager: " + what.string() +
-                         " " + why,
-                     failure::system_managed};
+        return error{"this user may not replace the program, which no package owns: " + what.string() + " " + why,
+                     failure::not_writable};
     };
     // Root may write anywhere, yet a file of the package manager is its to replace.
-    if (auto package = owning_package(target, package_db)) return refuse(target, "belongs to the package " + *package);
+    if (auto package = owning_package(target, package_db)) {
+        return error{"updates of this installation come through the system's package manager: " + target.string() +
+                         " belongs to the package " + *package,
+                     failure::system_managed};
+    }
     // With the effective ids, as the rename itself is judged; a read-only mount refuses root too.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return refuse(target, std::string("is not writable (") + std::strerror(errno) + ")");

@@ -5,6 +5,7 @@
 Prints the port, then serves files under ROOT. Special paths:
   /status/NNN          answers with that status and no body
   /redirect-http/PATH  redirects to http://127.0.0.1/PATH
+  /redirect/PATH       redirects to /PATH on this host
   /truncated/FILE      announces more bytes than FILE has, then closes
   /announce/N/FILE     announces N bytes, sends FILE, then closes
   /unannounced/FILE    sends FILE without a length, then closes
@@ -39,6 +40,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/redirect-http/"):
             self.send_response(302)
             self.send_header("Location", "http://127.0.0.1:9/" + path[len("/redirect-http/"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if path.startswith("/redirect/"):
+            self.send_response(302)
+            self.send_header("Location", "https://127.0.0.1:%d/%s" % (self.server.server_address[1], path[len("/redirect/"):]))
             self.send_header("Content-Length", "0")
             self.end_headers()
             return

@@ -29,7 +29,7 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
-const status = () => wrapper!.text().match(/Status: (Update verfügbar|kein Update|Suche läuft …|Suche fehlgeschlagen)/)?.[1]
+const status = () => wrapper!.text().match(/Status: (Update verfügbar|kein Update-Dienst|kein Update|Suche läuft …|Suche fehlgeschlagen)/)?.[1]
 const failing = (kind: string, message: string) => () => { throw { kind, message } }
 
 describe('update card', () => {
@@ -98,6 +98,44 @@ describe('update card', () => {
     expect(wrapper.find('#update-check-failure').exists()).toBe(false)
   })
 
+  it('says that a build without an update address has no update service, and reports nothing', async () => {
+    fake.handlers['plugin:updater|check'] = failing('no-service', 'this build has no update address, only the placeholder https://updates.quendal.invalid/versions.json')
+    wrapper = await mountCard(LandingUpdate)
+    expect(status()).toBe('kein Update-Dienst')
+    expect(wrapper.text()).toContain('ohne Update-Dienst gebaut und sucht nicht nach Updates')
+    expect(wrapper.text()).not.toMatch(/fehlgeschlagen|Internetverbindung/)
+    expect(wrapper.findAll('button').map((b) => b.text())).toEqual([])
+    expect(reportHandled).not.toHaveBeenCalled()
+    expect(console.error).not.toHaveBeenCalled()
+  })
+
+  // Someone typing or reading when the answer comes keeps the focus; the dialog waits for their step.
+  it('announces an offer that comes after the page was shown, without opening the dialog', async () => {
+    vi.useFakeTimers()
+    let answer: (value: unknown) => void = () => {}
+    fake.handlers['plugin:updater|check'] = () => new Promise((resolve) => { answer = resolve })
+    const mounting = mountCard(LandingUpdate)
+    await vi.advanceTimersByTimeAsync(SETUP_WAIT_MS + 10)
+    vi.useRealTimers()
+    wrapper = await mounting
+    const field = document.createElement('textarea')
+    document.body.append(field)
+    field.focus()
+    answer(release)
+    await settle()
+    expect(dialog()).toBeNull()
+    expect(document.activeElement).toBe(field)
+    const live = wrapper.find('[role="status"]')
+    expect(live.text()).toContain('Update verfügbar')
+    expect(live.text()).toContain('Ein neues Update ist verfügbar. Mit „Update anzeigen“ sehen Sie es sich an.')
+    buttonByText('Update anzeigen', wrapper.element.parentElement!).click()
+    await settle()
+    expect(dialog()?.textContent).toContain('Neue Version ist: 0.3.0')
+    expect(dialog()!.contains(document.activeElement)).toBe(true)
+    expect(live.text()).not.toContain('Ein neues Update ist verfügbar')
+    field.remove()
+  })
+
   it('stops waiting for a check that never answers and says that it still runs', async () => {
     vi.useFakeTimers()
     fake.handlers['plugin:updater|check'] = () => new Promise(() => {})
@@ -124,7 +162,7 @@ describe('doUpdate', () => {
     buttonByText('Update', dialog()!).click()
     await settle()
     send({ event: 'Started', data: { contentLength: 1000 } })
-    send({ event: 'Progress', data: { chunkLength: 101 } })
+    send({ event: 'Progress', data: { chunkLength: 201 } })
     await settle()
     const bar = document.querySelector('[role="progressbar"]')!
     expect(bar.getAttribute('aria-valuenow')).toBe('20')
@@ -203,13 +241,23 @@ describe('doUpdate', () => {
     expect(dialog()!.textContent).toContain('Neue Version ist: 0.3.0')
   })
 
-  it('says that the system\'s package manager updates a program the user cannot replace, and downloads nothing', async () => {
-    fake.handlers['plugin:updater|check'] = () => ({ ...release, installable: false })
+  it('asks what its two buttons answer', async () => {
     wrapper = await mountCard(LandingUpdate)
-    const note = 'Diese Installation wird über die Paketverwaltung des Systems aktualisiert.'
+    expect(dialog()?.textContent).toContain('Es ist ein neues Update verfügbar. Jetzt updaten oder abbrechen?')
+    expect([...dialog()!.querySelectorAll('button')].map((b) => b.textContent?.trim())).toEqual(['Update', 'Abbrechen'])
+  })
+
+  it.each([
+    ['a package of the system owns it', 'system-managed', 'Diese Installation wird über die Paketverwaltung des Systems aktualisiert.'],
+    // A copy under /usr/local run by a normal user: nobody's package, and not theirs to replace.
+    ['no package owns it and the user may not write it', 'not-writable', 'gehört zu keinem Paket der Paketverwaltung, und Ihr Benutzerkonto darf die Programmdatei nicht ersetzen'],
+  ])('says why a program the user cannot replace is not updated here (%s), asks nothing and downloads nothing', async (_, refusal, note) => {
+    fake.handlers['plugin:updater|check'] = () => ({ ...release, installable: false, refusal })
+    wrapper = await mountCard(LandingUpdate)
     expect(wrapper.text()).toContain(note)
     expect(dialog()?.textContent).toContain(note)
     expect(dialog()?.textContent).toContain('Neue Version ist: 0.3.0')
+    expect(dialog()?.textContent).not.toContain('?')
     expect([...dialog()!.querySelectorAll('button')].map((b) => b.textContent?.trim())).toEqual(['Abbrechen'])
     expect(fake.callsOf('plugin:updater|download_and_install')).toHaveLength(0)
   })

@@ -4,10 +4,14 @@ import { applyDownloadEvent, progressPercentage } from '../update/updateProgress
 describe('progressPercentage', () => {
   it.each([
     [0, 1000, 0],
-    [1, 1000, 10],
+    [1, 1000, 0],
+    [99, 1000, 0],
     [100, 1000, 10],
-    [101, 1000, 20],
-    [999, 1000, 100],
+    [101, 1000, 10],
+    [999, 1000, 90],
+    // 99.96 % of the bytes: not yet done.
+    [9996, 10_000, 90],
+    [1073741823, 1073741824, 90],
     [1000, 1000, 100],
     [300, 1000, 30],
     [7, 70, 10],

@@ -8,17 +8,20 @@ export const CHECK_TIMEOUT_MS = updateCheckTimeoutMs
 /** The start page waits this long for the first check; a slower answer still arrives later. */
 export const SETUP_WAIT_MS = 3_000
 
-/** What a check found: an update, none, or why it could not tell. */
-export type CheckOutcome = { update: Update | null; failure: UpdateError | null }
+/** What a check found: an update, none, why it could not tell, or that this build has no update service. */
+export type CheckOutcome = { update: Update | null; failure: UpdateError | null; service: boolean }
 
 /** Asks for an update; a failed check is logged and reported, and says why. */
 export async function checkForUpdate(): Promise<CheckOutcome> {
   try {
-    return { update: await check({ timeout: CHECK_TIMEOUT_MS }), failure: null }
+    return { update: await check({ timeout: CHECK_TIMEOUT_MS }), failure: null, service: true }
   } catch (error) {
+    const failure = asUpdateError(error)
+    // A build without an update address asked nobody: nothing failed.
+    if (failure.kind === 'no-service') return { update: null, failure: null, service: false }
     console.error(error)
     reportHandled(error)
-    return { update: null, failure: asUpdateError(error) }
+    return { update: null, failure, service: true }
   }
 }
 
@@ -56,6 +59,8 @@ const REASONS: Record<UpdateFailureKind, string> = {
   signature: 'Die Signatur des Update-Pakets ist ungültig. Das Update wurde nicht installiert.',
   install: 'Das Update konnte nicht gespeichert werden (Speicherplatz oder Zugriffsrechte).',
   'system-managed': 'Diese Installation wird über die Paketverwaltung des Systems aktualisiert.',
+  'not-writable': 'Diese Installation gehört zu keinem Paket der Paketverwaltung, und Ihr Benutzerkonto darf die Programmdatei nicht ersetzen. Installieren kann das Update, wer die Rechte an dieser Installation hat, etwa die Systemverwaltung.',
+  'no-service': 'Diese Version wurde ohne Update-Dienst gebaut und sucht nicht nach Updates.',
   busy: 'Es wird bereits ein Update geladen.',
   stale: 'Dieses Update wird nicht mehr angeboten. Bitte suchen Sie erneut nach Updates.',
   unknown: 'Unbekannter Fehler.',
@@ -64,5 +69,10 @@ const REASONS: Record<UpdateFailureKind, string> = {
 /** The reason of a failure in German, and the native side's technical text to go beside it. */
 export function failureReason(error: unknown): { reason: string; detail: string } {
   const failure = asUpdateError(error)
-  return { reason: REASONS[failure.kind] ?? REASONS.unknown, detail: failure.message }
+  return { reason: reasonOf(failure.kind), detail: failure.message }
+}
+
+/** What a kind of failure, or of refusal, means for the user, in German. */
+export function reasonOf(kind: UpdateFailureKind): string {
+  return REASONS[kind] ?? REASONS.unknown
 }
