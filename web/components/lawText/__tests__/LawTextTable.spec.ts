@@ -27,6 +27,7 @@ describe('table block', () => {
     const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(`<mp>${cals}${cals}</mp>`) }, attachTo: document.body })
     const [head] = wrapper.findAll('th')
     expect(head.attributes('colspan')).toBe('2')
+    expect(head.attributes('scope')).toBe('col')
     const cells = wrapper.findAll('td')
     expect(cells[0].attributes('rowspan')).toBe('2')
     expect(cells[0].findAll('br')).toHaveLength(2)
@@ -37,6 +38,25 @@ describe('table block', () => {
     expect(document.activeElement?.id).toBe(skips[1])
     await wrapper.find(`#${skips[1]}`).trigger('click')
     expect(document.activeElement?.id).toBe(skips[0])
+    wrapper.unmount()
+  })
+
+  it('keeps Home and End in its scrolling box: they move to its first and last columns, not the page', () => {
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(`<mp>${cals}</mp>`) }, attachTo: document.body })
+    const box = wrapper.find('table').element.parentElement!
+    Object.defineProperty(box, 'scrollWidth', { value: 900 })
+    const press = (target: Element, key: string, init: KeyboardEventInit = {}) => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+      target.dispatchEvent(event)
+      return event.defaultPrevented
+    }
+    expect(press(box, 'End')).toBe(true)
+    expect(box.scrollLeft).toBeGreaterThan(0)
+    expect(press(box, 'Home')).toBe(true)
+    expect(box.scrollLeft).toBe(0)
+    // With a modifier, or from a control inside, the keys stay the page's.
+    expect(press(box, 'End', { ctrlKey: true })).toBe(false)
+    expect(press(wrapper.find('td').element, 'End')).toBe(false)
     wrapper.unmount()
   })
 
