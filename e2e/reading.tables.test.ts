@@ -1,9 +1,12 @@
 import { execFileSync } from 'node:child_process'
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import Database from 'better-sqlite3'
 import { decodeHTML } from 'entities'
 import { DomUtils, parseDocument } from 'htmlparser2'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, startApp } from './support/app'
+import { type App, buildDir, startApp } from './support/app'
 import { chooseListMode, followTocEntry, goTo, waitForStart } from './support/reading'
 import { lawByAbbr, parentChain, readLaws, type LawData, type SubdivisionRow } from './support/readingData'
 
@@ -101,5 +104,50 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
     } finally {
       await app.setWindowSize(1280, 720)
     }
+  })
+})
+
+// The portal's fee schedules head each part's table with the table's own title; the test laws have
+// none, so a copy of the program reads a database where one subdivision holds two such parts.
+describe.skipIf(!ready)('a table with its own title in the window', () => {
+  let app: App
+  let dir = ''
+  const law = ready ? lawByAbbr(laws, 'GKG') : undefined
+  const row = law ? subdivision(law, '§ 34') : undefined
+  const part = (title: string, cell: string) => `<table><Title>${title}</Title><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/>`
+    + `<thead><row><entry>Nr.</entry><entry>Gebühr</entry></row></thead><tbody><row><entry>1</entry><entry>${cell}</entry></row></tbody></tgroup></table>`
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-title-'))
+    mkdirSync(join(dir, 'resources'))
+    copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
+    copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
+    const db = new Database(join(dir, 'resources', 'default.sqlite'))
+    db.prepare('UPDATE Subdivision SET content = ? WHERE id = ?')
+      .run(`<mp>${part('Teil 1<BR/>Allgemeine Gebühren', 'zehn Euro')}${part('Teil 2<BR/>Besondere Gebühren', 'zwanzig Euro')}</mp>`, row!.id)
+    db.close()
+    app = await startApp({ binary: join(dir, 'quendal') })
+    await waitForStart(app)
+    await chooseListMode(app, { virtual: false, limit: '25' })
+  })
+  afterAll(async () => {
+    await app?.quit()
+    if (dir) rmSync(dir, { recursive: true, force: true })
+  })
+
+  it('draws each part\'s title above its own table, with its line break, and names the table by it', async () => {
+    await openSubdivision(app, law!, row!)
+    const parts = await app.execute<{ lines: string[]; above: boolean; after: boolean }[]>(`const tables = [...document.getElementById('${row!.id}').querySelectorAll('table')]
+      return tables.map((t, i) => { const c = t.querySelector(':scope > caption')
+        return { lines: c.innerText.split('\\n').map((l) => l.trim()),
+          above: c.getBoundingClientRect().bottom <= t.querySelector('tr').getBoundingClientRect().top + 1,
+          after: i === 0 || c.getBoundingClientRect().top >= tables[i - 1].getBoundingClientRect().bottom } })`)
+    expect(parts).toEqual([
+      { lines: ['Teil 1', 'Allgemeine Gebühren'], above: true, after: true },
+      { lines: ['Teil 2', 'Besondere Gebühren'], above: true, after: true },
+    ])
+    await app.execute(`document.getElementById('${row!.id}').scrollIntoView()`)
+    await app.screenshot('reading-table-title')
+    const named = atspi([]).tables.map((t) => t.name.replace(/\s+/g, ' ').trim()).filter((name) => name.startsWith('Teil'))
+    expect(named).toEqual(['Teil 1 Allgemeine Gebühren', 'Teil 2 Besondere Gebühren'])
   })
 })
