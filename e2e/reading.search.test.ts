@@ -1,6 +1,5 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, startApp } from './support/app'
-import { chooseListMode, goTo, waitForStart } from './support/reading'
+import { describe, expect, it } from 'vitest'
+import { goTo, readerForTests } from './support/reading'
 import { lawByAbbr, readLaws } from './support/readingData'
 
 // What a student types into the search of a law, signs of the engine's query language included,
@@ -13,17 +12,10 @@ const counter = `([...document.querySelectorAll('#SearchResults span')].map((s) 
 const line = 'document.querySelector("#SearchResults [aria-live]")?.textContent.trim()'
 
 describe.skipIf(!ready)('typing signs into the search of a law', () => {
-  let app: App
-  beforeAll(async () => {
-    app = await startApp()
-    await waitForStart(app)
-    await chooseListMode(app, { virtual: false, limit: '25' })
-  })
-  afterAll(async () => {
-    await app?.quit()
-  })
+  const running = readerForTests()
 
   it('reads them as words or as nothing, with no error and no stale hits', async () => {
+    const app = running()
     const law = lawByAbbr(laws, 'GKG')
     await goTo(app, `/law/${law.id}`)
     await app.waitFor('!!document.querySelector("#LawTextList li[id]") && !!document.querySelector("#SecondaryNavSearch input")', 20_000)

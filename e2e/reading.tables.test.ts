@@ -6,8 +6,8 @@ import Database from 'better-sqlite3'
 import { decodeHTML } from 'entities'
 import { DomUtils, parseDocument } from 'htmlparser2'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, buildDir, startApp } from './support/app'
-import { chooseListMode, followTocEntry, goTo, waitForStart } from './support/reading'
+import { type App, buildDir } from './support/app'
+import { followTocEntry, goTo, readerForTests } from './support/reading'
 import { lawByAbbr, parentChain, readLaws, type LawData, type SubdivisionRow } from './support/readingData'
 
 // Tables of the official test laws as a reader and a screen reader meet them: the lists in their
@@ -42,20 +42,13 @@ async function openSubdivision(app: App, law: LawData, row: SubdivisionRow) {
 }
 
 describe.skipIf(!ready)('tables of real laws in the window', () => {
-  let app: App
-  beforeAll(async () => {
-    app = await startApp()
-    await waitForStart(app)
-    await chooseListMode(app, { virtual: false, limit: '25' })
-  })
-  afterAll(async () => {
-    await app?.quit()
-  })
+  const running = readerForTests()
 
   it.each([
     ['StVO', 'Anlage 2', ['Wer ein Fahrzeug führt', 'außerhalb geschlossener Ortschaften']],
     ['GKG', 'Anlage 1', ['Zurücknahme der Klage', 'in den Fällen des § 128 Abs. 2 ZPO']],
   ])('%s %s reads the lists in its cells as the law numbers them, to the eye and to a screen reader', async (abbr, description, needles) => {
+    const app = running()
     const law = lawByAbbr(laws, abbr)
     const row = subdivision(law, description)
     await openSubdivision(app, law, row)
@@ -73,6 +66,7 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
   })
 
   it('exposes the head cells of a table as column headers', async () => {
+    const app = running()
     const law = lawByAbbr(laws, 'GKG')
     await openSubdivision(app, law, subdivision(law, '§ 34'))
     const heads = await app.execute<boolean[]>(`return [...document.querySelectorAll('#LawTextList table')].map((t) => !!t.querySelector(':scope > thead'))`)
@@ -82,6 +76,7 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
   })
 
   it('keeps Home and End in a table box that scrolls sideways, which stays in view', async () => {
+    const app = running()
     await app.setWindowSize(700, 600)
     try {
       const law = lawByAbbr(laws, 'StVO')
@@ -110,7 +105,6 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
 // The portal's fee schedules head each part's table with the table's own title; the test laws have
 // none, so a copy of the program reads a database where one subdivision holds two such parts.
 describe.skipIf(!ready)('a table with its own title in the window', () => {
-  let app: App
   let dir = ''
   const law = ready ? lawByAbbr(laws, 'GKG') : undefined
   const row = law ? subdivision(law, '§ 34') : undefined
@@ -125,16 +119,14 @@ describe.skipIf(!ready)('a table with its own title in the window', () => {
     db.prepare('UPDATE Subdivision SET content = ? WHERE id = ?')
       .run(`<mp>${part('Teil 1<BR/>Allgemeine Gebühren', 'zehn Euro')}${part('Teil 2<BR/>Besondere Gebühren', 'zwanzig Euro')}</mp>`, row!.id)
     db.close()
-    app = await startApp({ binary: join(dir, 'quendal') })
-    await waitForStart(app)
-    await chooseListMode(app, { virtual: false, limit: '25' })
   })
-  afterAll(async () => {
-    await app?.quit()
+  const running = readerForTests(undefined, () => ({ binary: join(dir, 'quendal') }))
+  afterAll(() => {
     if (dir) rmSync(dir, { recursive: true, force: true })
   })
 
   it('draws each part\'s title above its own table, with its line break, and names the table by it', async () => {
+    const app = running()
     await openSubdivision(app, law!, row!)
     const parts = await app.execute<{ lines: string[]; above: boolean; after: boolean }[]>(`const tables = [...document.getElementById('${row!.id}').querySelectorAll('table')]
       return tables.map((t, i) => { const c = t.querySelector(':scope > caption')
