@@ -30,7 +30,7 @@ const noSpace = (text: string) => text.replace(/\s+/g, '')
 
 /** The page's tables as the accessibility bus gives them (see support/atspiTables.py). */
 function atspi(needles: string[]): { tables: { name: string; firstRow: string[] }[]; cells: Record<string, string> } {
-  const out = execFileSync('/usr/bin/python3', [join(__dirname, 'support', 'atspiTables.py'), ...needles], { encoding: 'utf8', timeout: 120_000 })
+  const out = execFileSync('/usr/bin/python3', ['-B', join(__dirname, 'support', 'atspiTables.py'), ...needles], { encoding: 'utf8', timeout: 120_000 })
   return JSON.parse(out)
 }
 
