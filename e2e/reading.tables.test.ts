@@ -29,7 +29,7 @@ function sourceCell(row: SubdivisionRow, needle: string): string {
 const noSpace = (text: string) => text.replace(/\s+/g, '')
 
 /** The page's tables as the accessibility bus gives them (see support/atspiTables.py). */
-function atspi(needles: string[]): { tables: { name: string; firstRow: string[] }[]; cells: Record<string, string> } {
+function atspi(needles: string[]): { tables: { name: string; firstRow: string[]; headsOfLastCell: number }[]; cells: Record<string, string> } {
   const out = execFileSync('/usr/bin/python3', ['-B', join(__dirname, 'support', 'atspiTables.py'), ...needles], { encoding: 'utf8', timeout: 120_000 })
   return JSON.parse(out)
 }
@@ -72,6 +72,8 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
     const heads = await app.execute<boolean[]>(`return [...document.querySelectorAll('#LawTextList table')].map((t) => !!t.querySelector(':scope > thead'))`)
     const { tables } = atspi([])
     expect(tables.map((t) => t.firstRow.every((role) => role === 'column header'))).toEqual(heads)
+    // A cell of the body is named by the head cells above it.
+    expect(tables.map((t) => t.headsOfLastCell > 0)).toEqual(heads)
     expect(heads).toContain(true)
   })
 

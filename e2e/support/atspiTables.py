@@ -3,7 +3,8 @@
 
   atspiTables.py NEEDLE...
 
-Prints JSON: for every table of the page, its name and the roles of its first row's cells; for
+Prints JSON: for every table of the page, its name, the roles of its first row's cells and how
+many head cells a screen reader names for the cell of its last row and first column; for
 each needle, the whole text of the first cell that holds it (embedded objects expanded, list
 markers included, as a screen reader speaks them). Reading stops once every needle is found.
 """
@@ -11,6 +12,7 @@ import json
 import sys
 
 import pyatspi
+from gi.repository import Atspi
 
 EMBEDDED = "\ufffc"
 
@@ -50,6 +52,12 @@ def descendants(obj, role):
             yield from descendants(child, role)
 
 
+def heads_of_last_cell(table):
+    grid = table.queryTable()
+    cell = grid.getAccessibleAt(grid.nRows - 1, 0) if grid.nRows > 0 else None
+    return len(Atspi.TableCell.get_column_header_cells(cell)) if cell is not None else 0
+
+
 def web_document():
     """The page of the one program on this session's accessibility bus."""
     for app in pyatspi.Registry.getDesktop(0):
@@ -70,7 +78,7 @@ def main():
     for table in descendants(doc, pyatspi.ROLE_TABLE):
         rows = list(descendants(table, pyatspi.ROLE_TABLE_ROW))
         first = [child.getRoleName() for child in rows[0]] if rows else []
-        tables.append({"name": table.name, "firstRow": first})
+        tables.append({"name": table.name, "firstRow": first, "headsOfLastCell": heads_of_last_cell(table)})
         for row in rows if len(cells) < len(needles) else []:
             for cell in row:
                 text = text_of(cell)
