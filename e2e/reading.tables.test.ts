@@ -1,13 +1,14 @@
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
+import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import Database from 'better-sqlite3'
 import { decodeHTML } from 'entities'
 import { DomUtils, parseDocument } from 'htmlparser2'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { type App, buildDir } from './support/app'
-import { followTocEntry, goTo, readerForTests } from './support/reading'
+import { axeViolations, followTocEntry, goTo, readerForTests } from './support/reading'
 import { lawByAbbr, parentChain, readLaws, type LawData, type SubdivisionRow } from './support/readingData'
 
 // Tables of the official test laws as a reader and a screen reader meet them: the lists in their
@@ -27,6 +28,7 @@ function sourceCell(row: SubdivisionRow, needle: string): string {
 }
 
 const noSpace = (text: string) => text.replace(/\s+/g, '')
+const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
 /** The page's tables as the accessibility bus gives them (see support/atspiTables.py). */
 function atspi(needles: string[]): { tables: { name: string; firstRow: string[]; headsOfLastCell: number }[]; cells: Record<string, string> } {
@@ -63,7 +65,8 @@ describe.skipIf(!ready)('tables of real laws in the window', () => {
     await app.execute(`[...document.getElementById('${row.id}').querySelectorAll('td')].find((c) => c.textContent.includes(arguments[0]))
       .scrollIntoView({ block: 'start' })`, needles[0])
     await app.screenshot(`reading-table-lists-${abbr}`)
-  })
+    expect(await axeViolations(app, axe)).toEqual([])
+  }, 150_000)
 
   it('exposes the head cells of a table as column headers', async () => {
     const app = running()
