@@ -1,15 +1,13 @@
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
-import Database from 'better-sqlite3'
 import { decodeHTML } from 'entities'
 import { DomUtils, parseDocument } from 'htmlparser2'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, buildDir } from './support/app'
+import type { App } from './support/app'
 import { axeViolations, followTocEntry, goTo, readerForTests } from './support/reading'
-import { lawByAbbr, parentChain, readLaws, type LawData, type SubdivisionRow } from './support/readingData'
+import { lawByAbbr, parentChain, programWithDatabase, readLaws, type LawData, type SubdivisionRow } from './support/readingData'
 
 // Tables of the official test laws as a reader and a screen reader meet them: the lists in their
 // cells (the road traffic regulations' signs, the court fees' schedule), their head rows, and the
@@ -116,14 +114,8 @@ describe.skipIf(!ready)('a table with its own title in the window', () => {
   const part = (title: string, cell: string) => `<table><Title>${title}</Title><tgroup cols="2"><colspec colname="a"/><colspec colname="b"/>`
     + `<thead><row><entry>Nr.</entry><entry>Gebühr</entry></row></thead><tbody><row><entry>1</entry><entry>${cell}</entry></row></tbody></tgroup></table>`
   beforeAll(async () => {
-    dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-title-'))
-    mkdirSync(join(dir, 'resources'))
-    copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
-    copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
-    const db = new Database(join(dir, 'resources', 'default.sqlite'))
-    db.prepare('UPDATE Subdivision SET content = ? WHERE id = ?')
-      .run(`<mp>${part('Teil 1<BR/>Allgemeine Gebühren', 'zehn Euro')}${part('Teil 2<BR/>Besondere Gebühren', 'zwanzig Euro')}</mp>`, row!.id)
-    db.close()
+    dir = programWithDatabase((db) => db.prepare('UPDATE Subdivision SET content = ? WHERE id = ?')
+      .run(`<mp>${part('Teil 1<BR/>Allgemeine Gebühren', 'zehn Euro')}${part('Teil 2<BR/>Besondere Gebühren', 'zwanzig Euro')}</mp>`, row!.id))
   })
   const running = readerForTests(undefined, () => ({ binary: join(dir, 'quendal') }))
   afterAll(() => {
