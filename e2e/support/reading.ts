@@ -1,4 +1,5 @@
-import type { App } from './app'
+import { afterAll, beforeAll } from 'vitest'
+import { type App, type AppOptions, startApp } from './app'
 import type { SubdivisionRow } from './readingData'
 
 export { sleep } from './app'
@@ -92,3 +93,20 @@ export const topInView = (id: number | string) => `(() => {
     if (top < r.top - 1 || top >= r.bottom) return false
   }
   return true })()`
+
+/**
+ * Starts the program before the tests of the block, shown on the start page with the list mode
+ * chosen, and quits it after them; answers the way to the running program.
+ */
+export function readerForTests(mode = { virtual: false, limit: '25' }, options: () => AppOptions = () => ({})): () => App {
+  let app: App | undefined
+  beforeAll(async () => {
+    app = await startApp(options())
+    await waitForStart(app)
+    await chooseListMode(app, mode)
+  })
+  afterAll(async () => {
+    await app?.quit()
+  })
+  return () => app!
+}

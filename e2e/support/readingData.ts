@@ -1,4 +1,6 @@
 import Database from 'better-sqlite3'
+import { copyFileSync, mkdirSync, mkdtempSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { buildDir } from './app'
 
@@ -56,4 +58,22 @@ export function parentChain(rows: SubdivisionRow[], row: SubdivisionRow): Subdiv
 /** Whether the table of contents shows the subdivision as an entry to follow (a leaf with a text). */
 export function isTocLeaf(rows: SubdivisionRow[], row: SubdivisionRow): boolean {
   return !rows.some((r) => r.parent === row.id) && (row.title !== '' || row.description !== '')
+}
+
+/**
+ * A copy of the program beside a copy of its resource database, changed by `change`, in a new
+ * temporary folder; answers the folder (the program is `quendal` in it).
+ */
+export function programWithDatabase(change: (db: Database.Database) => void): string {
+  const dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-db-'))
+  mkdirSync(join(dir, 'resources'))
+  copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
+  copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
+  const db = new Database(join(dir, 'resources', 'default.sqlite'))
+  try {
+    change(db)
+  } finally {
+    db.close()
+  }
+  return dir
 }

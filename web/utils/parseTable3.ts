@@ -1,9 +1,8 @@
 import { DomUtils } from 'htmlparser2'
 import type { AnyNode, Element } from 'domhandler'
-import { parseList, parseParagraph, stripTagsLoose } from './lawText'
-import type { DisplaySection, ListCellContent, Table, TableEntry, TableRow } from './lawText'
+import type { DisplaySection, Table, TableEntry, TableRow } from './lawText'
 import { randomTableId } from './lawText/randomTableId'
-import { cellSpan, leadingNumber } from './lawText/parseTable'
+import { leadingNumber, readCell } from './lawText/parseTable'
 
 // The test area's table reader: the same cell rules as the reader's parseTable2,
 // but over a parsed element tree instead of the written-back markup.
@@ -23,19 +22,9 @@ function columnMap(selection: AnyNode[]): Map<string, number> {
   return columns
 }
 
-function listCell(content: string): ListCellContent {
-  const pieces = `<help>${content}</help>`.split(/(?=<dl(?=[\s/>])[^>]*>)|(?=<\/dl>)/i)
-  const paragraphs = (piece: string | undefined) => (piece === undefined ? [] : parseParagraph(piece).map(stripTagsLoose))
-  const list = pieces[1] === undefined ? { start: 0, end: 0, type: 'list', formatted: [] } : parseList(pieces[1])
-  return [paragraphs(pieces[0]), list, paragraphs(pieces[2])]
-}
-
 function cell(entry: Element, columns: Map<string, number>): TableEntry {
-  const span = cellSpan((name) => entry.attribs[name], columns)
-  const content = innerMarkup(entry)
-  console.log(content)
-  if (content.includes('<DL') || content.includes('<dl')) return { ...span, parseAs: 'list', content: listCell(content) }
-  return { ...span, parseAs: 'text', content: parseParagraph(content).map(stripTagsLoose) }
+  console.log(innerMarkup(entry))
+  return readCell(entry, columns)
 }
 
 function rows(selection: AnyNode[], section: string, columns: Map<string, number>): TableRow[] {
@@ -64,6 +53,7 @@ export function parseTable3(selection: AnyNode[]): DisplaySection<Table> {
       header: rows(selection, 'thead', columns),
       footer: [],
       body: rows(selection, 'tbody', columns),
+      title: '',
       rest: [],
     },
   }

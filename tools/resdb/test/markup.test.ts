@@ -30,6 +30,8 @@ const cases: [string, string, string][] = [
   ["escaped characters stay escaped", "<P>a &lt; b &amp; c &#8364;</P>", "<mp><s>a &lt; b &amp; c €</s></mp>"],
   ["a table stays as written", '<table frame="all"><tgroup cols="1"><tbody><row><entry morerows="1">x</entry></row></tbody></tgroup></table>',
     '<table frame="all"><tgroup cols="1"><tbody><row><entry morerows="1">x</entry></row></tbody></tgroup></table>'],
+  ["a table's own title stays in it", "<table><Title>Teil 1<BR/>Allgemeine Gebühren</Title><tgroup cols=\"1\"/></table>",
+    "<table><Title>Teil 1<BR/>Allgemeine Gebühren</Title><tgroup cols=\"1\"/></table>"],
   ["an empty paragraph disappears", "<P/>", ""],
   ["a note holding paragraphs", "<P><noindex><P>Hinweis eins. Hinweis zwei.</P></noindex></P>",
     "<mp><noindex><mp><s><idx>1</idx>Hinweis eins.</s> <s><idx>2</idx>Hinweis zwei.</s></mp></noindex></mp>"],

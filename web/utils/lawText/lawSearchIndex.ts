@@ -2,6 +2,7 @@ import type lunr from 'lunr'
 import type { BackendLawIndex } from '@/api/records'
 import { answerText, type Unparsed } from '@/shell/core'
 import { loadLawIndex } from './lunrGerman'
+import { searchTyped } from './searchQuery'
 
 /** A law's loaded search index: answers the refs of a query's hits, best first. */
 export interface LawSearchIndex {
@@ -36,7 +37,7 @@ export async function answer(indices: Map<number, lunr.Index>, request: IndexReq
   try {
     const index = indices.get(request.law)
     if (!index) throw new Error(`The search index of law ${request.law} is not loaded`)
-    return { kind: 'hits', id: request.id, refs: index.search(request.query).map(hit => hit.ref) }
+    return { kind: 'hits', id: request.id, refs: searchTyped(index, request.query).map(hit => hit.ref) }
   }
   catch (error) {
     return { kind: 'rejected', id: request.id, message: String(error) }

@@ -5,7 +5,7 @@ import { afterNextFrame } from '../afterNextFrame'
 import { readTable } from './parseTable'
 import { stripTagsStrict } from './stripTags'
 import { SectionElementType as T } from './types'
-import type { CellPart, SectionNodeItem, Table } from './types'
+import type { CellPart, SectionNodeItem, Table, TableEntry } from './types'
 
 const containerTypes: Record<string, T> = {
   dl: T.DefinitionList,
@@ -143,16 +143,16 @@ export const FIRST_SCREEN_CHARS = 6_000
 export const PIECE_CHARS = 16_000
 
 
-/** The tables of a tree in document order, those nested in cells included. */
+/** The tables of a tree in document order, those nested in cells and their lists included. */
 function tablesOf(item: SectionNodeItem, found: Table[] = []): Table[] {
-  const part = (content: CellPart) => {
+  const part = (content: CellPart | TableEntry) => {
     if (content.parseAs === 'table') table(content.content)
+    else if (content.parseAs === 'list') tablesOf(content.content[1].formatted, found)
+    else if (content.parseAs === 'parts') content.content.forEach(part)
   }
   const table = (t: Table) => {
     found.push(t)
-    for (const entry of [...t.header, ...t.body].flat()) {
-      if (entry.parseAs === 'table') entry.content.forEach(part)
-    }
+    for (const entry of [...t.header, ...t.body].flat()) part(entry)
   }
   if (item.type === T.Table) table(item.content as Table)
   item.children.forEach(child => tablesOf(child, found))

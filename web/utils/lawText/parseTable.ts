@@ -1,15 +1,16 @@
 import { DomUtils, parseDocument } from 'htmlparser2'
-import type { AnyNode, Element } from 'domhandler'
-import { parseList } from './parseList'
+import type { AnyNode, Document, Element } from 'domhandler'
 import { parseParagraph } from './parseParagraph'
+import { parseTreeItem } from './parseMarkup'
 import { stripTagsLoose } from './stripTags'
-import type { CellContent, CellPart, ListCellContent, Table, TableEntry, TableRow } from './types'
+import type { CellPart, DisplaySection, SectionNodeItem, Table, TableEntry, TableRow } from './types'
 import { randomTableId } from './randomTableId'
 
 // A table is read from its element by nesting depth: rows, cells and column names belong to the
 // table they stand in, so a table inside a cell keeps its own rows and never ends the outer one.
 // Cell text is written back with "<", ">" and "&" escaped, so that the tag rules below meet
-// only real tags, and decoded again once the tags are gone.
+// only real tags, and decoded again once the tags are gone. The lists of a cell are read by the
+// node rule of the text outside tables, and drawn as those are.
 
 const named = (...names: string[]) => (element: Element) => names.includes(element.name.toLowerCase())
 const isTable = named('table')
@@ -17,6 +18,7 @@ const isTable = named('table')
 const isCell = (element: Element) => element.name === 'entry' || element.name === 'td'
 const isRow = named('row', 'tr')
 const isLineBreak = named('br')
+const isList = named('dl')
 
 /** The elements below `root` that `match`, in document order, looking neither into a match nor into a cell or a nested table. */
 function own(root: Element, match: (element: Element) => boolean): Element[] {
@@ -81,8 +83,9 @@ function startTag(element: Element, close: boolean): string {
 }
 
 /**
- * A cell's content as markup, cut around the tables nested in it. Source line ends count as
- * blanks, so that a line break ("\n") stands only where the markup has one.
+ * A cell's content as markup, cut around the tables nested in it and its lists (those nested in a
+ * list stay in it). Source line ends count as blanks, so that a line break ("\n") stands only where
+ * the markup has one.
  */
 function cellChunks(cell: Element): (string | Element)[] {
   const chunks: (string | Element)[] = []
@@ -92,7 +95,7 @@ function cellChunks(cell: Element): (string | Element)[] {
       markup += escapeText(node.data.replace(/[\r\n]/g, ' '))
     }
     else if (DomUtils.isTag(node)) {
-      if (isTable(node)) {
+      if (isTable(node) || isList(node)) {
         chunks.push(markup, node)
         markup = ''
       }
@@ -118,64 +121,37 @@ function cellChunks(cell: Element): (string | Element)[] {
 }
 
 const paragraphs = (markup: string) => parseParagraph(markup).map(p => unescape(stripTagsLoose(p)))
-const noList = () => ({ start: 0, end: 0, type: 'list', formatted: [] })
-const listTag = /<dl(?=[\s/>])[^>]*>|<\/dl>/gi
+const hasText = (markup: string) => unescape(stripTagsLoose(markup)).trim() !== ''
+/** The paragraphs beside a list; none where there is no text. */
+const besideList = (markup: string) => (hasText(markup) ? paragraphs(markup) : [])
 
-/**
- * Cuts a list cell into the text before its first list, that list and the text after it.
- * The list runs to its own end tag, so a list nested in an item stays inside that item
- * and text after a nested list is not lost.
- */
-function readListCell(content: string): ListCellContent {
-  const wrapped = `<help>${content}</help>`
-  let depth = 0
-  let start = -1
-  let end = wrapped.length
-  for (const match of wrapped.matchAll(listTag)) {
-    const opens = match[0][1] !== '/'
-    if (start === -1) {
-      if (!opens) continue
-      start = match.index
-    }
-    if (opens && !match[0].endsWith('/>')) depth++
-    else if (!opens) depth--
-    if (depth === 0) {
-      end = match.index
-      break
-    }
-  }
-  if (start === -1)
-    return [paragraphs(wrapped), noList(), []]
-  const before = paragraphs(wrapped.slice(0, start))
-  if (end === start) {
-    // A self-closing list: nothing to read, and only real text after it counts.
-    const rest = wrapped.slice(wrapped.indexOf('>', start) + 1)
-    return [before, noList(), stripTagsLoose(rest).trim() === '' ? [] : paragraphs(rest)]
-  }
-  const list = parseList(wrapped.slice(start, end))
-  list.formatted = list.formatted.map(unescape)
-  return [before, list, end === wrapped.length ? [] : paragraphs(wrapped.slice(end))]
+function documentOf(node: AnyNode): Document {
+  let root = node
+  while (root.parent) root = root.parent
+  return root as Document
 }
 
-function readContent(markup: string): CellContent {
-  const content = markup.trim()
-  if (content.includes('<DL') || content.includes('<dl'))
-    return { parseAs: 'list', content: readListCell(content) }
-  return { parseAs: 'text', content: paragraphs(content) }
-}
+const readList = (list: Element): DisplaySection<SectionNodeItem> =>
+  ({ start: 0, end: 0, type: 'list', formatted: parseTreeItem(documentOf(list), list) })
 
-function readCell(cell: Element, columns: Map<string, number>): TableEntry {
+/** One cell, its spans found with the table's column map. */
+export function readCell(cell: Element, columns: Map<string, number>): TableEntry {
   const span = cellSpan(name => cell.attribs[name], columns)
   const chunks = cellChunks(cell)
   if (chunks.length === 1)
-    return { ...span, ...readContent(chunks[0] as string) }
-  // Text between the nested tables shows in its place; markup that holds no text adds nothing.
+    return { ...span, parseAs: 'text', content: paragraphs(chunks[0] as string) }
+  const [before, only, after] = chunks
+  if (chunks.length === 3 && isList(only as Element))
+    return { ...span, parseAs: 'list', content: [besideList(before as string), readList(only as Element), besideList(after as string)] }
+  // Text between the lists and tables shows in its place; markup that holds no text adds nothing.
   const parts: CellPart[] = chunks.flatMap((chunk): CellPart[] => {
-    if (typeof chunk !== 'string')
-      return [{ parseAs: 'table', content: readTable(chunk) }]
-    return unescape(stripTagsLoose(chunk)).trim() === '' ? [] : [readContent(chunk)]
+    if (typeof chunk === 'string')
+      return hasText(chunk) ? [{ parseAs: 'text', content: paragraphs(chunk) }] : []
+    if (isList(chunk))
+      return [{ parseAs: 'list', content: [[], readList(chunk), []] }]
+    return [{ parseAs: 'table', content: readTable(chunk) }]
   })
-  return { ...span, parseAs: 'table', content: parts }
+  return { ...span, parseAs: 'parts', content: parts }
 }
 
 function readSection(table: Element, name: string, columns: Map<string, number>, read: Set<Element>): TableRow[] {
@@ -210,11 +186,31 @@ function textOutsideCells(table: Element, read: Set<Element>): string[] {
   return flat === '' ? [] : parseParagraph(flat)
 }
 
+/** A table's own title: a `Title` element as its first child, as fee schedules head their parts. */
+function ownTitle(table: Element): Element | undefined {
+  const first = table.children.find(child => DomUtils.isTag(child) || (DomUtils.isText(child) && child.data.trim() !== ''))
+  return first !== undefined && DomUtils.isTag(first) && first.name.toLowerCase() === 'title' ? first : undefined
+}
+
+/** A title's text: its lines, each with its blanks as one. */
+function titleText(title: Element): string {
+  let text = ''
+  const walk = (node: AnyNode) => {
+    if (DomUtils.isText(node)) text += node.data
+    else if (DomUtils.isTag(node) && isLineBreak(node)) text += '\n'
+    else if (DomUtils.hasChildren(node) && !DomUtils.isComment(node)) node.children.forEach(walk)
+  }
+  title.children.forEach(walk)
+  return text.split('\n').map(line => line.replace(/\s+/g, ' ').trim()).filter(line => line !== '').join('\n')
+}
+
 /** Reads a CALS or HTML table element into the table model. */
 export function readTable(table: Element): Table {
   const columns = readColumnMap(table)
   const tgroup = own(table, named('tgroup'))[0]
   const read = new Set<Element>()
+  const title = ownTitle(table)
+  if (title) read.add(title)
   const header = readSection(table, 'thead', columns, read)
   const body = readSection(table, 'tbody', columns, read)
   return {
@@ -223,6 +219,7 @@ export function readTable(table: Element): Table {
     header,
     footer: [],
     body,
+    title: title ? titleText(title) : '',
     rest: textOutsideCells(table, read),
   }
 }
@@ -231,5 +228,5 @@ export function readTable(table: Element): Table {
 export function parseTable2(markup: string): Table {
   const doc = parseDocument(markup, { xmlMode: true, decodeEntities: true })
   const table = DomUtils.findOne(isTable, doc.children)
-  return table ? readTable(table) : { id: randomTableId(), cols: 0, header: [], footer: [], body: [], rest: [] }
+  return table ? readTable(table) : { id: randomTableId(), cols: 0, header: [], footer: [], body: [], title: '', rest: [] }
 }

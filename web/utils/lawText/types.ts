@@ -36,19 +36,24 @@ export interface DisplaySection<T = string[]> {
   formatted: T
 }
 
-export type ListCellContent = [before: string[], list: DisplaySection, after: string[]]
+/**
+ * The text before a cell's list, the list and the text after it. The list is the display node of
+ * its markup, read as lists outside tables are: its terms are the law's own enumerators, and a
+ * list nested in an item stays in that item.
+ */
+export type ListCellContent = [before: string[], list: DisplaySection<SectionNodeItem>, after: string[]]
 
 /** Cell text, "\n" where the markup breaks the line. */
 export type CellContent =
   | { parseAs: 'text', content: string[] }
   | { parseAs: 'list', content: ListCellContent }
 
-/** One piece of a cell that holds tables: its text and its tables in document order. */
+/** One piece of a cell of several lists or tables: its text, lists and tables in document order. */
 export type CellPart = CellContent | { parseAs: 'table', content: Table }
 
 export type TableEntry = { start: number, colspan: number, rowspan: number } & (
   | CellContent
-  | { parseAs: 'table', content: CellPart[] }
+  | { parseAs: 'parts', content: CellPart[] }
 )
 
 export type TableRow = TableEntry[]
@@ -60,6 +65,8 @@ export interface Table {
   header: TableRow[]
   footer: TableRow[]
   body: TableRow[]
+  /** The table's own title, its caption; "\n" where it breaks the line, "" without one. */
+  title: string
   /** Text of the table that no read cell holds (bad markup), drawn under it so that none is lost. */
   rest: string[]
 }

@@ -97,6 +97,17 @@ describe('the reader\'s search', () => {
     await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([10, 11]))
   })
 
+  it('reads typed signs as words, leaving no error and no hits of an earlier keystroke', async () => {
+    const { topBar } = await openReader(() => buildSearchIndex(docs))
+    const hits = () => topBar.searchResultConfig.items.map(i => i.id)
+    // Each query's hits differ from those of the one before, so a list left standing shows.
+    for (const [query, expected] of [['Würde', [10, 11]], [':', []], ['Würde~', [10, 11]], ['   ', []], ['Tat:', [11]], ['*', []], ['-Tat', [11]], ['+', []]] as const) {
+      topBar.searchInputConfig!.query = query
+      await vi.waitFor(() => expect(hits(), query).toEqual(expected))
+    }
+    expect(console.error).not.toHaveBeenCalled()
+  })
+
   it.each([
     ['of the older form', olderForm],
     ['that does not parse', () => '{"version":'],

@@ -3,6 +3,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick, ref } from 'vue'
 import { parseContent } from '@/utils/lawText'
 import { noSpace, shapes, sourceText } from '@/utils/lawText/__tests__/shapes'
+import { drawnEnumerators, drawnListsOf } from '@/utils/lawText/__tests__/drawnLists'
 import LawTextSectionRec from '../section/LawTextSectionRec'
 import { FIRST_PAINT_CELLS, FRAME_CELLS, subdivisionReadingKey } from '../section/tableRows'
 
@@ -26,10 +27,11 @@ describe('table block', () => {
     const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(`<mp>${cals}${cals}</mp>`) }, attachTo: document.body })
     const [head] = wrapper.findAll('th')
     expect(head.attributes('colspan')).toBe('2')
+    expect(head.attributes('scope')).toBe('col')
     const cells = wrapper.findAll('td')
     expect(cells[0].attributes('rowspan')).toBe('2')
     expect(cells[0].findAll('br')).toHaveLength(2)
-    expect(cells[1].find('ol li').text()).toBe('1.  x')
+    expect([cells[1].find('dl dt').text(), cells[1].find('dl dd').text()]).toEqual(['1.', 'x'])
     const skips = wrapper.findAll('button').map(b => b.attributes('id')!)
     expect(new Set(skips).size).toBe(4)
     await wrapper.find(`#${skips[0]}`).trigger('click')
@@ -39,10 +41,74 @@ describe('table block', () => {
     wrapper.unmount()
   })
 
+  it('keeps Home and End in its scrolling box: they move to its first and last columns, not the page', () => {
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(`<mp>${cals}</mp>`) }, attachTo: document.body })
+    const box = wrapper.find('table').element.parentElement!
+    Object.defineProperty(box, 'scrollWidth', { value: 900 })
+    const press = (target: Element, key: string, init: KeyboardEventInit = {}) => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+      target.dispatchEvent(event)
+      return event.defaultPrevented
+    }
+    expect(press(box, 'End')).toBe(true)
+    expect(box.scrollLeft).toBeGreaterThan(0)
+    expect(press(box, 'Home')).toBe(true)
+    expect(box.scrollLeft).toBe(0)
+    // With a modifier, or from a control inside, the keys stay the page's.
+    expect(press(box, 'End', { ctrlKey: true })).toBe(false)
+    expect(press(wrapper.find('td').element, 'End')).toBe(false)
+    wrapper.unmount()
+  })
+
   it.each(shapes)('%s: every letter is drawn, in document order', async (_, content) => {
     const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(content) } })
     await afterFirstPaint()
     expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(content)))
+    wrapper.unmount()
+  })
+
+  // As the portal writes them: an explanation before a list whose items hold lists of their own.
+  const cellList = '<B>Erläuterung</B><DL Type="arabic"><DT>1.</DT><DD><LA>Wer ein Fahrzeug führt</LA></DD>'
+    + '<DT>4.</DT><DD><LA>Es gilt<DL Type="alpha"><DT>a)</DT><DD><LA>innerhalb</LA></DD><DT>b)</DT><DD><LA>außerhalb<DL><DT>aa)</DT><DD>tief</DD></DL></LA></DD></DL></LA></DD></DL>'
+  const oneCell = (cell: string, lead = '') => `<mp><table>${lead}<tgroup cols="1"><tbody><row><entry>${cell}</entry></row></tbody></tgroup></table></mp>`
+
+  it('draws a cell\'s lists with the law\'s enumerators only, nested lists in their items', () => {
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(oneCell(cellList)) } })
+    const cell = wrapper.find('td').element
+    // No list that numbers itself: a screen reader hears each enumerator once, as the law writes it.
+    expect(cell.querySelector('ol, ul')).toBeNull()
+    expect(drawnListsOf(cell, cell).map(drawnEnumerators)).toEqual([['1.', '4.', ['a)', 'b)', ['aa)']]]])
+    expect(cell.querySelector('dl > dd > dl > dd')!.textContent).toContain('innerhalb')
+    expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(oneCell(cellList))))
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['its own title', '<Title>Teil 1<BR/>Allgemeine Gebühren</Title>', ['Teil 1', 'Allgemeine Gebühren']],
+    ['an empty title', '<Title/>', undefined],
+    ['a title of blanks', '<Title>  </Title>', undefined],
+  ])('draws a table with %s above its rows as its caption', (_, lead, lines) => {
+    const content = oneCell('Gebühr', lead)
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(content) } })
+    const caption = wrapper.find('table > caption')
+    expect(caption.exists()).toBe(lines !== undefined)
+    if (lines) {
+      expect(wrapper.find('table').element.firstElementChild?.tagName).toBe('CAPTION')
+      expect(caption.element.innerHTML.replace(/<!--.*?-->/g, '').split('<br>').map(line => line.trim())).toEqual(lines)
+    }
+    expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(content)))
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['a term without description', '<DL><DT>1.</DT><DT>2.</DT><DD>zwei</DD></DL>nach'],
+    ['a description without term', '<DL><DD>ohne</DD><DT>1.</DT><DD>eins</DD></DL>'],
+    ['a list left open', 'vor<DL><DT>1.</DT><DD>offen'],
+    ['two lists and text between', '<DL><DT>1.</DT><DD>a</DD></DL>Mitte<DL><DT>2.</DT><DD>b</DD></DL>'],
+  ])('draws a cell with %s, losing no text', (_, cell) => {
+    const wrapper = mount(LawTextSectionRec, { props: { item: parseContent(oneCell(cell)) } })
+    expect(wrapper.find('td ol').exists()).toBe(false)
+    expect(noSpace(shownText(wrapper.element))).toBe(noSpace(sourceText(oneCell(cell))))
     wrapper.unmount()
   })
 

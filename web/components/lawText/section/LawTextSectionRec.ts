@@ -15,7 +15,7 @@ function children(item: SectionNodeItem): VNodeChild[] {
   const list = item.type === T.DefinitionList || item.type === T.List
     ? item.children.filter(child => !isBlank(child))
     : item.children
-  return list.map(render)
+  return list.map(renderNode)
 }
 
 function textOr(item: SectionNodeItem): string | VNodeChild[] {
@@ -23,7 +23,8 @@ function textOr(item: SectionNodeItem): string | VNodeChild[] {
   return text !== '' ? text : children(item)
 }
 
-function render(item: SectionNodeItem): VNodeChild {
+/** A display node as drawn, its children with it; also the lists of table cells. */
+export function renderNode(item: SectionNodeItem): VNodeChild {
   const text = typeof item.content === 'string' ? item.content : ''
   switch (item.type) {
     case T.Node: return h('div', children(item))
@@ -48,7 +49,7 @@ function render(item: SectionNodeItem): VNodeChild {
   }
 }
 
-const LawTextSectionRec: FunctionalComponent<{ item: SectionNodeItem }> = props => render(props.item)
+const LawTextSectionRec: FunctionalComponent<{ item: SectionNodeItem }> = props => renderNode(props.item)
 LawTextSectionRec.props = ['item']
 
 export default LawTextSectionRec

@@ -3,7 +3,7 @@ import { parseContent } from '../parseMarkup'
 import { parseList } from '../parseList'
 import { parseParagraph } from '../parseParagraph'
 import { parseFootnotes } from '../parseFootnotes'
-import type { CellPart, Table, TableEntry } from '../types'
+import type { CellPart, ListCellContent, SectionNodeItem, Table, TableEntry } from '../types'
 import { treeText } from './treeText'
 import { letters, noSpace, shapes, sourceText } from './shapes'
 
@@ -15,6 +15,40 @@ function table(markup: string): Table {
 
 const cals = (body: string, head = '') =>
   `<table><tgroup cols="3"><colspec colname="c1"/><colspec colname="c2"/><colspec colname="c3"/>${head}<tbody>${body}</tbody></tgroup></table>`
+
+const parts = (entry: TableEntry): CellPart[] => (entry.parseAs === 'parts' ? entry.content : [])
+
+/** A cell's list as one entry per item: its enumerator, then its texts and nested lists in order. */
+function outline(list: SectionNodeItem): unknown[] {
+  const items: unknown[][] = []
+  const text = (node: SectionNodeItem): string => (node.type === 'LineBreak' ? '\n' : treeText(node))
+  const pieces = (node: SectionNodeItem, into: unknown[]) => {
+    let run = ''
+    const flush = () => {
+      const clean = run.replace(/[^\S\n]+/g, ' ').replace(/ ?\n ?/g, '\n').trim()
+      if (clean !== '') into.push(clean)
+      run = ''
+    }
+    const walk = (child: SectionNodeItem) => {
+      if (child.type === 'DefinitionList') {
+        flush()
+        into.push(outline(child))
+      }
+      else if (child.children.length > 0) child.children.forEach(walk)
+      else run += text(child)
+    }
+    node.children.forEach(walk)
+    flush()
+  }
+  for (const child of list.children) {
+    if (child.type === 'DefinitionTerm') items.push([treeText(child).trim()])
+    else if (child.type === 'DefinitionDescription') {
+      if (items.length === 0) items.push([])
+      pieces(child, items[items.length - 1])
+    }
+  }
+  return items
+}
 
 const span = ({ start, colspan, rowspan }: { start: number, colspan: number, rowspan: number }) => [start, colspan, rowspan]
 
@@ -86,32 +120,47 @@ describe('parseTable2', () => {
   it.each([
     ['upper case', 'Vorspann<DL><DT>1.</DT><DD>x</DD><DT>2.</DT><DD>y</DD></DL>Nachsatz'],
     ['lower case', 'Vorspann<dl><dt>1.</dt><dd>x</dd><dt>2.</dt><dd>y</dd></dl>Nachsatz'],
-  ])('reads a list cell in %s', (_, cell) => {
+  ])('reads a list cell in %s, its terms the law\'s enumerators', (_, cell) => {
     const [entry] = table(cals(`<row><entry>${cell}</entry></row>`)).body[0]
     expect(entry.parseAs).toBe('list')
-    const [before, list, after] = entry.content as [string[], { formatted: string[], type: string }, string[]]
+    const [before, list, after] = entry.content as ListCellContent
     expect(before).toEqual(['Vorspann'])
     expect(list.type).toBe('list')
-    expect(list.formatted).toEqual([' 1.  x', '2.  y '])
+    expect(outline(list.formatted)).toEqual([['1.', 'x'], ['2.', 'y']])
     expect(after).toEqual(['Nachsatz'])
   })
 
-  it('gives a cell holding only a list an empty paragraph on both sides', () => {
-    const [entry] = table(cals('<row><entry><DL Type="arabic"><DT>1.</DT><DD><LA>x</LA></DD></DL></entry></row>')).body[0]
-    expect(entry.content).toEqual([[''], { start: 0, end: 48, type: 'list', formatted: [' 1.  x '] }, ['']])
+  it.each([
+    ['only a list: no paragraphs beside it', '<DL Type="arabic"><DT>1.</DT><DD><LA>x</LA></DD></DL>', [], [['1.', 'x']], []],
+    ['a self-closing list', 'Text<DL/>', ['Text'], [], []],
+    ['a nested list, in its item', 'Vor<DL><DT>1.</DT><DD>a<DL><DT>x)</DT><DD>b</DD></DL>c</DD><DT>2.</DT><DD>d</DD></DL>Nach',
+      ['Vor'], [['1.', 'a', [['x)', 'b']], 'c'], ['2.', 'd']], ['Nach']],
+    ['lists nested three deep', '<DL><DT>1.</DT><DD>a<DL><DT>b)</DT><DD>c<DL><DT>aa)</DT><DD>d</DD></DL></DD></DL></DD></DL>',
+      [], [['1.', 'a', [['b)', 'c', [['aa)', 'd']]]]]], []],
+    ['a term without description', '<DL><DT>1.</DT><DT>2.</DT><DD>zwei</DD><DD>ohne Begriff</DD></DL>', [], [['1.'], ['2.', 'zwei', 'ohne Begriff']], []],
+    ['a line break and bold in an item', '<DL><DT>1.</DT><DD><LA><B>Erläuterung</B><BR/>Text</LA></DD></DL>', [], [['1.', 'Erläuterung\nText']], []],
+  ])('reads a list cell with %s', (_, cell, before, items, after) => {
+    const [entry] = table(cals(`<row><entry>${cell}</entry></row>`)).body[0]
+    const [shownBefore, list, shownAfter] = entry.content as ListCellContent
+    expect([shownBefore, outline(list.formatted), shownAfter]).toEqual([before, items, after])
   })
 
-  it('gives an empty list for a self-closing list', () => {
-    const [entry] = table(cals('<row><entry>Text<DL/></entry></row>')).body[0]
-    expect(entry.content).toEqual([['Text'], expect.objectContaining({ formatted: [] }), []])
+  it('reads a cell of two lists as its pieces in document order', () => {
+    const [entry] = table(cals('<row><entry>Vor<DL><DT>1.</DT><DD>a</DD></DL>Mitte<DL><DT>2.</DT><DD>b</DD></DL></entry></row>')).body[0]
+    expect(entry.parseAs).toBe('parts')
+    expect(parts(entry).map(p => (p.parseAs === 'list' ? outline(p.content[1].formatted) : p.content))).toEqual([
+      ['Vor'], [['1.', 'a']], ['Mitte'], [['2.', 'b']],
+    ])
   })
 
-  it('keeps a nested list inside its item and the text after it', () => {
-    const [entry] = table(cals('<row><entry>Vor<DL><DT>1.</DT><DD>a<DL><DT>x)</DT><DD>b</DD></DL>c</DD><DT>2.</DT><DD>d</DD></DL>Nach</entry></row>')).body[0]
-    const [before, list, after] = entry.content as [string[], { formatted: string[] }, string[]]
-    expect(before).toEqual(['Vor'])
-    expect(list.formatted.map(i => i.replace(/\s+/g, ' ').trim())).toEqual(['1. a x) b c', '2. d'])
-    expect(after).toEqual(['Nach'])
+  it.each([
+    ['its own title above its rows', '<Title>Teil 1<BR/>Allgemeine   Gebühren</Title>', 'Teil 1\nAllgemeine Gebühren', []],
+    ['an empty title', '<Title/>', '', []],
+    ['a title of blanks and a break', '<Title> <BR/> </Title>', '', []],
+    ['a title that is not its first child, kept under it', '<tgroup cols="1"/><Title>Spät</Title>', '', ['Spät']],
+  ])('reads a table with %s', (_, lead, title, rest) => {
+    const t = table(`<table>${lead}<tgroup cols="1"><tbody><row><entry>Zelle</entry></row></tbody></tgroup></table>`)
+    expect([t.title, t.rest, t.body[0][0].content]).toEqual([title, rest, ['Zelle']])
   })
 
   it('draws a fresh id per table', () => {
@@ -122,7 +171,6 @@ describe('parseTable2', () => {
   })
 })
 
-const parts = (entry: TableEntry): CellPart[] => (entry.parseAs === 'table' ? entry.content : [])
 
 describe('tables in the shapes of real appendices', () => {
   it.each(shapes)('%s: every letter reaches the display tree, in document order', (_, content) => {
@@ -132,7 +180,7 @@ describe('tables in the shapes of real appendices', () => {
   it('reads a table nested in a cell as a table of its own and keeps the outer rows after it', () => {
     const outer = table(shapes[0][1].slice(4, -5))
     expect(outer.header.map(r => r.map(span))).toEqual([[[0, 3, 1]]])
-    expect(outer.body.map(r => r.map(e => e.parseAs))).toEqual([['text', 'table', 'text'], ['text'], ['text', 'text', 'text']])
+    expect(outer.body.map(r => r.map(e => e.parseAs))).toEqual([['text', 'parts', 'text'], ['text'], ['text', 'text', 'text']])
     expect(outer.body.map(r => r.map(span))).toEqual([
       [[-1, 1, 2], [-1, 1, 1], [-1, 1, 1]],
       [[1, 2, 1]],
@@ -155,8 +203,7 @@ describe('tables in the shapes of real appendices', () => {
     expect(breaks.header[0][0].content).toEqual(['Kopf\nzweizeilig'])
     expect(breaks.body[0].map(e => e.content)).toEqual([['zu berücksichtigenden\nHaushaltsmitglieder'], ['', '(1) eins\nweiter', '(2) zwei']])
     const [entry] = table(shapes[1][1].slice(4, -5)).body[0]
-    const [, list] = entry.content as [string[], { formatted: string[] }, string[]]
-    expect(list.formatted.map(i => i.trim())).toEqual(['1.  erster Punkt', '2.  zweiter\nPunkt'])
+    expect(outline((entry.content as ListCellContent)[1].formatted)).toEqual([['1.', 'erster Punkt'], ['2.', 'zweiter\nPunkt']])
   })
 
   // Each of these once threw, lost the rows after the fault or blanked the subdivision.

@@ -6,15 +6,15 @@ function partText(part: CellPart): string {
   if (part.parseAs === 'text')
     return part.content.join('')
   const [before, list, after] = part.content
-  return [...before, ...list.formatted, ...after].join('')
+  return [...before, treeText(list.formatted), ...after].join('')
 }
 
 function cellText(entry: TableEntry): string {
-  return entry.parseAs === 'table' ? entry.content.map(partText).join('') : partText(entry)
+  return entry.parseAs === 'parts' ? entry.content.map(partText).join('') : partText(entry)
 }
 
 function tableText(table: Table): string {
-  return [...table.header, ...table.body].flat().map(cellText).join('') + table.rest.join('')
+  return table.title + [...table.header, ...table.body].flat().map(cellText).join('') + table.rest.join('')
 }
 
 /** Every text that a display tree shows, in document order. */
