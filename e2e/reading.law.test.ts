@@ -1,12 +1,10 @@
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
-import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import Database from 'better-sqlite3'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, buildDir, startApp } from './support/app'
+import { type App, startApp } from './support/app'
 import { activeId, axeViolations, chooseListMode, clickText, followTocEntry, goTo, sleep, tocText, waitForStart } from './support/reading'
-import { heading, isTocLeaf, lawByAbbr, parentChain, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
+import { heading, isTocLeaf, lawByAbbr, parentChain, programWithDatabase, readLaws, stripTags, type SubdivisionRow } from './support/readingData'
 
 const axe = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
@@ -229,14 +227,10 @@ describe.skipIf(!gkg)('a law whose index does not load', () => {
   const [older, broken] = laws.filter((l) => !['GG', gkg?.abbr].includes(l.abbr))
   const unavailable = 'Die Suche ist für dieses Gesetz nicht verfügbar: sein Suchindex konnte nicht geladen werden.'
   beforeAll(async () => {
-    dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-index-'))
-    mkdirSync(join(dir, 'resources'))
-    copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
-    copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
-    const db = new Database(join(dir, 'resources', 'default.sqlite'))
-    db.prepare(`UPDATE SubdivisionSearchIndex SET json_data = json_set(json_data, '$.pipeline', json('["trimmer-de","stemmer-de"]')) WHERE law = ?`).run(older.id)
-    db.prepare('UPDATE SubdivisionSearchIndex SET json_data = substr(json_data, 1, 100) WHERE law = ?').run(broken.id)
-    db.close()
+    dir = programWithDatabase((db) => {
+      db.prepare(`UPDATE SubdivisionSearchIndex SET json_data = json_set(json_data, '$.pipeline', json('["trimmer-de","stemmer-de"]')) WHERE law = ?`).run(older.id)
+      db.prepare('UPDATE SubdivisionSearchIndex SET json_data = substr(json_data, 1, 100) WHERE law = ?').run(broken.id)
+    })
     app = await startApp({ binary: join(dir, 'quendal') })
     await waitForStart(app)
   })

@@ -1,4 +1,6 @@
 import Database from 'better-sqlite3'
+import { copyFileSync, mkdirSync, mkdtempSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { buildDir } from './app'
 
@@ -56,4 +58,23 @@ export function parentChain(rows: SubdivisionRow[], row: SubdivisionRow): Subdiv
 /** Whether the table of contents shows the subdivision as an entry to follow (a leaf with a text). */
 export function isTocLeaf(rows: SubdivisionRow[], row: SubdivisionRow): boolean {
   return !rows.some((r) => r.parent === row.id) && (row.title !== '' || row.description !== '')
+}
+
+/**
+ * A copy of the program beside a copy of its resource database, changed by `edit`: the program
+ * copies its database into the data folder at every start, so a change must be made here. Returns
+ * the folder; the caller removes it.
+ */
+export function programWithDatabase(edit: (db: Database.Database) => void): string {
+  const dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-db-'))
+  mkdirSync(join(dir, 'resources'))
+  copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
+  copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
+  const db = new Database(join(dir, 'resources', 'default.sqlite'))
+  try {
+    edit(db)
+  } finally {
+    db.close()
+  }
+  return dir
 }
