@@ -135,3 +135,16 @@ describe.each([
     expect(await brokenWords(app)).toEqual([])
   })
 })
+
+describe('at the usual text size in an 800×600 window', () => {
+  it('breaks no word of the start page in the middle', async () => {
+    const app = await startFrame()
+    try {
+      await app.setWindowSize(800, 600)
+      await goTo(app, '/')
+      expect(await brokenWords(app)).toEqual([])
+    } finally {
+      await app.quit()
+    }
+  })
+})
