@@ -134,7 +134,7 @@ function faintFields(app: App): Promise<string[]> {
     return out`)
 }
 
-/** Uses the sidebar's switch: preference "light" shows "Dark Mode"; from "light" it sets "dark". */
+/** Uses the sidebar's switch, which offers the other mode: "Dark Mode" while the page is light. */
 async function setMode(app: App, mode: 'light' | 'dark') {
   const reached =
     mode === 'light'

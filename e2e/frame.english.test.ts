@@ -1,9 +1,11 @@
-import { readFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { parse } from 'yaml'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { App } from './support/app'
 import { goTo, startFrame } from './frame.support'
+import { programWithDatabase } from './support/readingData'
 
 const routes = [
   '/', '/laws', '/lawOverview', '/lawScope/europe', '/lawScope/germany', '/lawScope/nrw', '/lawScope/search',
@@ -14,7 +16,8 @@ const routes = [
 function keys(tree: object, prefix = ''): string[] {
   return Object.entries(tree).flatMap(([k, v]) => (typeof v === 'string' ? [prefix + k] : keys(v as object, `${prefix}${k}.`)))
 }
-const catalogue = parse(readFileSync(join(import.meta.dirname, '..', 'web', 'locales', 'de-DE.yml'), 'utf8')) as object
+const readCatalogue = (file: string) => parse(readFileSync(join(import.meta.dirname, '..', 'web', 'locales', file), 'utf8')) as Record<string, unknown>
+const catalogue = readCatalogue('de-DE.yml')
 // Route names and key paths, and the group names under which keys are asked for by prefix.
 const catalogueKeys = [...keys(catalogue), 'shortcuts', 'historyPage', 'indexPage', 'feedback', 'splashscreen']
 
@@ -131,5 +134,116 @@ describe.each([['C'], ['POSIX']])('a system with the %s locale', (locale) => {
     expect(await app.execute<string>('return document.querySelector("main h2").textContent')).toBe('Willkommen bei der Quendalia')
     // the English words of the German frame
     expect(await langsOf(app, '#ThemeSettings')).toEqual(['en'])
+  })
+})
+
+// Every message of the English catalogue as a pattern (a placeholder stands for any text), but for
+// those it keeps in German words.
+const { wordsIn = {}, ...englishTree } = readCatalogue('en-US.yml') as { wordsIn?: Record<string, string> }
+const english = keys(englishTree)
+  .filter((key) => wordsIn[key] === undefined)
+  .map((key) => key.split('.').reduce<unknown>((tree, k) => (tree as Record<string, unknown>)[k], englishTree) as string)
+  .map((message) => new RegExp(message.split(/\{\w+\}/).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('.+')))
+// The frame's own English words, and the technical reason why the update host did not answer
+// (this build's placeholder address never does).
+const fixedEnglish = ['Quendal by', 'Light Mode', 'Dark Mode', 'Experimental', 'Debug']
+const technical = /\(https:\/\/updates\.quendal\.invalid\/versions\.json\)$/
+
+/** Each text shown or naming an element, with the language it is read in (its nearest `lang`). */
+const textsWithLang = (app: App) =>
+  app.execute<[string, string][]>(`
+    const out = []
+    const langOf = (el) => el.closest('[lang]')?.getAttribute('lang') ?? ''
+    const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+      const el = n.parentElement
+      if (el == null || el.closest('script, style') != null || !el.checkVisibility({ visibilityProperty: true })) continue
+      out.push([n.textContent, langOf(el)])
+    }
+    for (const el of document.querySelectorAll('[aria-label], [title]'))
+      if (el.checkVisibility({ visibilityProperty: true }))
+        for (const a of ['aria-label', 'title']) if (el.hasAttribute(a)) out.push([el.getAttribute(a), langOf(el)])
+    return out.map(([t, l]) => [t.trim(), l]).filter(([t]) => t !== '')`)
+
+/** The language a text must be read in: English for a message of the English catalogue, else German. */
+const expectedLang = (text: string) => (fixedEnglish.includes(text) || technical.test(text) || english.some((m) => m.test(text)) ? 'en' : 'de')
+
+describe('an English system with a damaged settings file and a law whose index does not load', () => {
+  let app: App
+  let home = ''
+  let dir = ''
+  beforeAll(async () => {
+    dir = programWithDatabase((db) => {
+      db.prepare('UPDATE SubdivisionSearchIndex SET json_data = substr(json_data, 1, 100) WHERE law = (SELECT min(law) FROM SubdivisionSearchIndex)').run()
+    })
+    home = mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
+    mkdirSync(join(home, 'data', 'de.tarnwald.kelvo.quendal'), { recursive: true })
+    writeFileSync(join(home, 'data', 'de.tarnwald.kelvo.quendal', 'settings.json'), '{"paginationLimit": "10')
+    app = await startFrame({ home, binary: join(dir, 'quendal'), env: { LANG: 'en_US.UTF-8' } })
+    await app.waitFor('document.documentElement.lang === "en"')
+  })
+  afterAll(async () => {
+    await app?.quit()
+    for (const d of [dir, home]) if (d) rmSync(d, { recursive: true, force: true })
+  })
+
+  it('reads every text in the language of the catalogue it came from, or of its own words', async () => {
+    const [broken] = await app.invoke<{ id: number }[]>('law_all', { page: 0, limit: 1 })
+    const wrong: Record<string, [string, string][]> = {}
+    const check = async (where: string) => {
+      const found = (await textsWithLang(app)).filter(([text, lang]) => lang !== expectedLang(text))
+      if (found.length > 0) wrong[where] = found
+    }
+    const shown = async (predicate: string) => app.waitFor(predicate, 20_000)
+    await shown('!!document.querySelector("#SettingsNotices p")')
+    for (const route of ['/', '/laws', '/lawOverview', '/lawScope/germany', '/history', '/settings', '/imprint']) {
+      await goTo(app, route)
+      await check(route)
+      await app.keys(['Control', 'h'])
+      await check(`${route} with the help open`)
+      await app.keys(['Control', 'h'])
+    }
+    // The database search, with hits and without.
+    for (const query of ['Gesetz', 'qqqq']) {
+      const field = await app.find('#NavigationSidebarSearch input')
+      await app.click(field)
+      await app.execute('document.querySelector("#NavigationSidebarSearch input").select(); return 1')
+      await app.type(field, query)
+      await app.keys(['Enter'])
+      await shown('location.pathname === "/lawScope/search" && document.getElementById("searchStatus").textContent.trim() !== ""')
+      await check(`the search for ${query}`)
+    }
+    // A law that cannot be searched, with its contents open.
+    await goTo(app, `/law/${broken.id}`)
+    await shown('!!document.getElementById("SecondaryNavSearchUnavailable") && !!document.getElementById("TableOfContentsButton")')
+    await app.keys(['Control', 'i'])
+    await shown('!!document.querySelector("#TableOfContents li")')
+    await check('a law that cannot be searched')
+    await app.keys(['Control', 'i'])
+    expect(wrong).toEqual({})
+
+    // the five texts that come from the English catalogue are there, and read in English
+    const texts = await app.execute<string[]>(
+      'return ["#SettingsNotices span[lang]", "#SettingsNotices button", "#SecondaryNavSearchUnavailable"].map((css) => document.querySelector(css).closest("[lang]").lang)',
+    )
+    expect(texts).toEqual(['en', 'en', 'en'])
+    await goTo(app, '/')
+    expect(await app.execute('return [...document.querySelectorAll("main [lang=en]")].map((e) => e.textContent).join(" ")')).toContain('This deletes the bookmarks')
+    await goTo(app, '/laws')
+    expect(await app.execute('return document.querySelector("main [lang=en]")?.textContent')).toBe('No collections of laws available')
+  })
+})
+
+describe.each([
+  ['fr_FR:en_GB', 'en'],
+  ['fr_FR', 'de'],
+])('a system whose languages are %s', (languages, locale) => {
+  it(`gets the first language it has a catalogue for, else German: ${locale}`, async () => {
+    const app = await startFrame({ env: { LANGUAGE: languages, LANG: 'fr_FR.UTF-8', LC_ALL: '' } })
+    try {
+      expect(await app.execute<string>('return document.documentElement.lang')).toBe(locale)
+    } finally {
+      await app.quit()
+    }
   })
 })

@@ -22,15 +22,19 @@ describe('theme and history', () => {
     expect(await app.execute<string>('return document.getElementById("SecondaryNavTitle").textContent')).toBe('Chronik')
   })
 
-  it('the theme button switches to dark', async () => {
+  it('the theme button switches to dark on its first press, and back', async () => {
     const button = () => app.find('#ThemeSettings')
-    expect(await app.execute<string>('return document.getElementById("ThemeSettings").getAttribute("aria-label")')).toBe('Light Mode')
-    await app.click(await button())
-    await app.waitFor('document.getElementById("ThemeSettings").getAttribute("aria-label") === "Dark Mode"')
+    const label = () => app.execute<string>('return document.getElementById("ThemeSettings").getAttribute("aria-label")')
+    // the desktop's scheme is light here: the button offers the other mode
     expect(await app.execute<boolean>('return document.documentElement.classList.contains("light")')).toBe(true)
+    expect(await label()).toBe('Dark Mode')
     await app.click(await button())
     await app.waitFor('document.documentElement.classList.contains("dark")')
-    expect(await app.execute<boolean>('return document.documentElement.classList.contains("light")')).toBe(false)
+    expect(await label()).toBe('Light Mode')
+    await app.click(await button())
+    await app.waitFor('document.documentElement.classList.contains("light")')
+    await app.click(await button())
+    await app.waitFor('document.documentElement.classList.contains("dark")')
     await goTo(app, '/')
     await settledScreenshot(app, 'frame-dark')
   })

@@ -163,7 +163,7 @@ describe('start page in the window', () => {
   it('keeps what the user typed out of an error report with its replay', async () => {
     await openFeedback(app)
     const from = receiver.items.length
-    const typed = { 'input[aria-label="Ihre Mail Adresse"]': 'holunder@example.invalid', 'input[aria-label="Ihre Name"]': 'Quitten Baum',
+    const typed = { 'input[aria-label="Ihre Mail Adresse"]': 'holunder@example.invalid', 'input[aria-label="Ihr Name"]': 'Quitten Baum',
       'input[aria-label="Betreff"]': 'Zitronenfalter & Co', '#Nachricht': 'Pflaumenmus geheim\uE007zweite Zeile' }
     for (const [selector, text] of Object.entries(typed)) await app.type(await app.find(selector), text)
     // The mail link's address holds it all, as the page keeps it.
@@ -189,12 +189,12 @@ describe('start page in the window', () => {
 
   it('sends feedback from the open panel to the crash-report receiver', async () => {
     await openFeedback(app)
-    for (const selector of ['input[aria-label="Ihre Mail Adresse"]', 'input[aria-label="Ihre Name"]', 'input[aria-label="Betreff"]', '#Nachricht']) {
+    for (const selector of ['input[aria-label="Ihre Mail Adresse"]', 'input[aria-label="Ihr Name"]', 'input[aria-label="Betreff"]', '#Nachricht']) {
       await clear(app, selector)
     }
     expect(await app.execute<boolean>('return document.getElementById("feedback-popover-panel").contains(document.activeElement)')).toBe(true)
     await app.type(await app.find('input[aria-label="Ihre Mail Adresse"]'), 'ada@example.invalid')
-    await app.type(await app.find('input[aria-label="Ihre Name"]'), 'Ada Lovelace')
+    await app.type(await app.find('input[aria-label="Ihr Name"]'), 'Ada Lovelace')
     await app.type(await app.find('input[aria-label="Betreff"]'), 'Tabelle & Fußnote')
     await app.type(await app.find('#Nachricht'), 'Zeile eins\uE007Zeile zwei')
     await app.screenshot('start-feedback-panel')

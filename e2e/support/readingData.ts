@@ -61,17 +61,18 @@ export function isTocLeaf(rows: SubdivisionRow[], row: SubdivisionRow): boolean 
 }
 
 /**
- * A copy of the program beside a copy of its resource database, changed by `change`, in a new
- * temporary folder; answers the folder (the program is `quendal` in it).
+ * A copy of the program beside a copy of its resource database, changed by `edit`: the program
+ * copies its database into the data folder at every start, so a change must be made here. Returns
+ * the folder; the caller removes it.
  */
-export function programWithDatabase(change: (db: Database.Database) => void): string {
+export function programWithDatabase(edit: (db: Database.Database) => void): string {
   const dir = mkdtempSync(join(tmpdir(), 'quendal-e2e-db-'))
   mkdirSync(join(dir, 'resources'))
   copyFileSync(join(buildDir(), 'quendal'), join(dir, 'quendal'))
   copyFileSync(join(buildDir(), 'resources', 'default.sqlite'), join(dir, 'resources', 'default.sqlite'))
   const db = new Database(join(dir, 'resources', 'default.sqlite'))
   try {
-    change(db)
+    edit(db)
   } finally {
     db.close()
   }

@@ -10,7 +10,8 @@
 
 namespace shell::gtk {
 
-const char* const bridge_script = R"JS((() => {
+// A function of the user's preferred languages, called by the script install_bridge makes.
+const char* const bridge_script = R"JS(((languages) => {
   if (window.__QUENDAL_IPC__) return;
   const handler = window.webkit.messageHandlers.quendal;
   const listeners = new Map();
@@ -46,6 +47,7 @@ const char* const bridge_script = R"JS((() => {
   };
   const deliver = (cb, payload) => { try { cb(payload); } catch (e) { console.error(e); } };
   const ipc = Object.freeze({
+    languages: Object.freeze(languages),
     invoke(cmd, args) { return post(cmd, args, decode); },
     invokeUnparsed(cmd, args) { return post(cmd, args, unparsed); },
     on(event, cb) {
@@ -71,7 +73,7 @@ const char* const bridge_script = R"JS((() => {
   });
   Object.defineProperty(window, '__QUENDAL_IPC__', { value: ipc, writable: false, configurable: false });
   handler.postMessage('{"cmd":"__quendal_ready"}').catch(() => {});
-})();)JS";
+}))JS";
 
 namespace {
 
@@ -157,7 +159,12 @@ void gtk_backend::drop_answers(WebKitWebView* view) {
 }
 
 void install_bridge(gtk_backend& be, WebKitUserContentManager* manager) {
-    WebKitUserScript* s = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    // navigator.languages holds only the first preferred language (WebKit hides the others from
+    // pages); the page picks its language from all of them, in order, so the bridge carries them.
+    nlohmann::json languages = preferred_languages();
+    std::string script = std::string(bridge_script) + "(" +
+                         languages.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
+    WebKitUserScript* s = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, s);
     webkit_user_script_unref(s);

@@ -5,6 +5,8 @@
 
 /** What the native side injects at document start. */
 export interface IpcBridge {
+  /** The user's preferred languages, in order (navigator.languages holds only the first). */
+  languages?: readonly string[]
   invoke(cmd: string, args?: object): Promise<unknown>
   invokeUnparsed(cmd: string, args?: object): Promise<Unparsed>
   on(event: string, cb: (payload: unknown) => void): () => void
@@ -39,6 +41,12 @@ function bridgeTransport(): Transport {
     invokeUnparsed: (cmd, args) => ipc.invokeUnparsed(cmd, args),
     on: (event, cb) => ipc.on(event, cb),
   }
+}
+
+/** The user's preferred languages in order: the native side's, else the browser's. */
+export function preferredLanguages(): readonly string[] {
+  const ipc = typeof window !== 'undefined' ? window.__QUENDAL_IPC__ : undefined
+  return ipc?.languages ?? navigator.languages ?? [navigator.language]
 }
 
 /** Replaces the transport (tests); `null` goes back to the native bridge. */

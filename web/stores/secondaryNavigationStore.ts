@@ -1,4 +1,5 @@
 import { defineStore } from 'pinia'
+import type { Shown } from '@/i18n'
 
 export enum RenderElements {
   BackButton = 'BackButton',
@@ -8,6 +9,8 @@ export enum RenderElements {
 
 export interface TitleConfig {
   title: string
+  /** The title's language where it is not the frame's (a catalogue text). */
+  lang?: string
 }
 
 export interface SearchInputConfig {
@@ -18,7 +21,7 @@ export interface SearchInputConfig {
   onEnter: () => void
   jumpTo: (index: number) => void
   /** Set while the search cannot run (its index did not load): what the field tells the user. */
-  unavailable?: string
+  unavailable?: Shown
 }
 
 /** One hit under the top bar's search field. */

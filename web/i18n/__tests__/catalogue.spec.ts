@@ -32,6 +32,9 @@ describe('message catalogue', () => {
       ['en', undefined, 'lawScope-germany', 'German Laws', 'en'],
       ['en', undefined, 'history', 'Chronik', 'de'],
       ['en', 'BGB', 'law-id', 'BGB', 'de'],
+      // German words the English catalogue keeps
+      ['en', undefined, 'index', 'Startseite', 'de'],
+      ['en', undefined, 'lawOverview', 'Gesetzesübersicht', 'de'],
       ['de', undefined, 'lawScope-germany', 'Deutsche Gesetze', 'de'],
     ]
     for (const [locale, label, name, text, lang] of cases) {
@@ -43,6 +46,8 @@ describe('message catalogue', () => {
       const a = mount(Shown, { global: { plugins: [i18n] } }).get('a')
       expect([locale, name, a.text(), a.attributes('lang')]).toEqual([locale, name, text, lang])
     }
+    // the list of those words is no message of its own
+    expect(i18n.global.te('wordsIn', 'en')).toBe(false)
   })
 
   it('every page a visit can be recorded for has a display name', () => {

@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
 import { chooseLocale } from '../localeChoice'
+import { applyLocaleChoice, setLocale } from '..'
 
 describe('chooseLocale', () => {
   it.each([
@@ -16,5 +17,22 @@ describe('chooseLocale', () => {
     ['an undetermined language gives de', null, ['und'], 'de'],
   ])('%s', (_, stored, preferred, expected) => {
     expect(chooseLocale(stored, preferred)).toBe(expected)
+  })
+})
+
+describe('the locale chosen at start', () => {
+  afterEach(async () => {
+    delete window.__QUENDAL_IPC__
+    sessionStorage.clear()
+    await setLocale('de')
+  })
+
+  it.each([
+    // the webview's own list holds only the first language: the native side's whole list decides
+    [['fr-FR', 'fr', 'en-GB', 'en'], 'en'],
+    [['fr-FR', 'fr'], 'de'],
+  ])('follows the languages the native side hands on, in order: %j gives %s', async (languages, expected) => {
+    window.__QUENDAL_IPC__ = { languages, invoke: async () => null, invokeUnparsed: async () => ({ json: 'null' }), on: () => () => {} }
+    expect(await applyLocaleChoice()).toBe(expected)
   })
 })

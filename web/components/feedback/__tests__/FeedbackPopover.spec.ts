@@ -25,7 +25,7 @@ const description = () => wrapper.get<HTMLTextAreaElement>('#Nachricht')
 
 async function fill(values: { email?: string; name?: string; subject?: string; message?: string }) {
   if (values.email !== undefined) await field('Ihre Mail Adresse').setValue(values.email)
-  if (values.name !== undefined) await field('Ihre Name').setValue(values.name)
+  if (values.name !== undefined) await field('Ihr Name').setValue(values.name)
   if (values.subject !== undefined) await field('Betreff').setValue(values.subject)
   if (values.message !== undefined) await description().setValue(values.message)
 }
@@ -122,7 +122,7 @@ describe('feedback popover', () => {
     await flushPromises()
     expect(document.getElementById('feedback-popover-panel')).toBeNull()
     await open()
-    expect([field('Ihre Mail Adresse'), field('Ihre Name'), field('Betreff'), description()].map((f) => f.element.value))
+    expect([field('Ihre Mail Adresse'), field('Ihr Name'), field('Betreff'), description()].map((f) => f.element.value))
       .toEqual(['a@b.invalid', 'Ada', 'Betreff', 'Text'])
   })
 

@@ -1,10 +1,10 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { defineComponent, h, Suspense } from 'vue'
 import HotkeySettings from '@/components/settings/HotkeySettings.vue'
 import PaginationLimitSettings from '@/components/settings/PaginationLimitSettings.vue'
 import ThemeSettings from '@/components/settings/ThemeSettings.vue'
-import { resetColorModeForTest } from '@/composables/colorMode'
+import { resetColorModeForTest, startColorMode } from '@/composables/colorMode'
 import { HOTKEY_FILE } from '@/stores/hotkeyDefinitions'
 import { FakeTransport } from '@/test/fakeTransport'
 import { plugins } from '@/test/mountHelpers'
@@ -34,14 +34,21 @@ describe('settings components', () => {
     expect(wrapper.find('button').text()).toBe('50')
   })
 
-  it('the theme button reads "Light Mode" under "system", then "Dark Mode"', async () => {
+  it.each([
+    ['light', 'Dark Mode', 'dark', 'Light Mode'],
+    ['dark', 'Light Mode', 'light', 'Dark Mode'],
+  ] as const)('under "system" on a %s system the theme button reads "%s" and its first press turns the page %s', async (scheme, first, turned, then) => {
     resetColorModeForTest()
+    localStorage.clear()
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query.includes(scheme), addEventListener: () => {} }))
+    startColorMode()
     const wrapper = mount(ThemeSettings, plugins())
-    expect(wrapper.find('button').attributes('aria-label')).toBe('Light Mode')
+    expect(wrapper.find('button').attributes('aria-label')).toBe(first)
     await wrapper.find('button').trigger('click')
-    expect(wrapper.find('button').attributes('aria-label')).toBe('Dark Mode')
-    expect(document.documentElement.classList.contains('light')).toBe(true)
+    expect(document.documentElement.classList.contains(turned)).toBe(true)
+    expect(wrapper.find('button').attributes('aria-label')).toBe(then)
     await wrapper.find('button').trigger('click')
-    expect(document.documentElement.classList.contains('dark')).toBe(true)
+    expect(document.documentElement.classList.contains(scheme)).toBe(true)
+    vi.unstubAllGlobals()
   })
 })

@@ -36,6 +36,8 @@ describe('LawTextList', () => {
     const wrapper = mountList(60, { paginationLimit: '25' })
     expect(wrapper.text()).toContain('1 / 3')
     expect(buttons(wrapper)).toEqual({ Zurück: true, Weiter: false })
+    // not the top bar's "Zurück": named for the law's pages, and beginning with the visible text
+    expect(wrapper.findAll('button').map(b => b.attributes('aria-label'))).toEqual(['Zurück zur vorherigen Seite des Gesetzes', 'Weiter zur nächsten Seite des Gesetzes'])
     expect(wrapper.findAll('li[id]')).toHaveLength(25)
     await wrapper.setProps({ currentItem: 100 + 29 })
     await flushPromises()
