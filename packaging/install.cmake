@@ -37,16 +37,28 @@ else()
   set(ENV{SOURCE_DATE_EPOCH} "${had_epoch}")
 endif()
 
+# Folders get 0755 whatever the umask of whoever installs or packs, as Debian's tools expect: the
+# install rules below take the setting when they are written (so it stands before them); the
+# folders cpack makes by its own get it from packaging/folder-modes.cmake.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 install(TARGETS quendal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET resource_database)
   install(FILES "${CMAKE_BINARY_DIR}/resources/default.sqlite"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/resources)
 endif()
 
-configure_file("${packaging_dir}/app.desktop.in" "${staged}/${QUENDAL_APP_ID}.desktop" @ONLY)
 configure_file("${packaging_dir}/app.metainfo.xml.in" "${staged}/${QUENDAL_APP_ID}.metainfo.xml" @ONLY)
 configure_file("${packaging_dir}/quendal.1.in" "${staged}/quendal.1" @ONLY)
 configure_file("${packaging_dir}/changelog.in" "${staged}/changelog" @ONLY)
+# The menu entry names the program by its full path, since a home install's bin folder is often not
+# on PATH. The prefix is known only when installing (cpack installs for /usr whatever the build's).
+install(CODE "
+  set(QUENDAL_APP_ID \"${QUENDAL_APP_ID}\")
+  set(QUENDAL_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quendal\")
+  configure_file(\"${packaging_dir}/app.desktop.in\" \"${staged}/${QUENDAL_APP_ID}.desktop\" @ONLY)
+")
 install(FILES "${staged}/${QUENDAL_APP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${staged}/${QUENDAL_APP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -90,8 +102,10 @@ find_file(QUENDAL_JSON_HEADER nlohmann/json.hpp PATHS ${json_includes} REQUIRED)
 set(copyright_args --sqlite "${QUENDAL_SQLITE_DIR}" --json-header "${QUENDAL_JSON_HEADER}"
     --contact "${QUENDAL_PACKAGE_MAINTAINER}" --homepage "${QUENDAL_HOMEPAGE}")
 if(TARGET resource_database)
+  # Both resolved: a checkout reached through a link names its samples by either path.
   get_filename_component(laws_dir "${QUENDAL_LAWS_DIR}" REALPATH)
-  if(NOT laws_dir STREQUAL "${PROJECT_SOURCE_DIR}/resources/laws")
+  get_filename_component(samples_dir "${PROJECT_SOURCE_DIR}/resources/laws" REALPATH)
+  if(NOT laws_dir STREQUAL samples_dir)
     list(APPEND copyright_args --official-laws)  # a folder of the portal's laws, not our samples
   endif()
 endif()
@@ -108,10 +122,6 @@ add_custom_command(
 install(FILES "${staged}/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(package_files ALL DEPENDS ${ico_pngs} "${staged}/quendal.1.gz" "${staged}/changelog.gz" "${staged}/copyright")
 add_dependencies(package_files app_assets)
-
-# Folders the install makes get 0755 whatever the umask, as Debian's tools expect.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -138,6 +148,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
+set(CPACK_PRE_BUILD_SCRIPTS "${packaging_dir}/folder-modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${packaging_dir}/member-modes.cmake")
 # cpack itself reads the time of the archive's entries from SOURCE_DATE_EPOCH.
 set(QUENDAL_PACKAGE_EPOCH "${epoch}")
 configure_file("${packaging_dir}/cpack-options.cmake.in" "${staged}/cpack-options.cmake" @ONLY)

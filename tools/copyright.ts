@@ -4,16 +4,18 @@
 // its style sheets draw from, and the native code compiled in (SQLite, the JSON library).
 //   tsx tools/copyright.ts --out FILE --sqlite DIR --json-header FILE [--modules LIST --dist DIR]
 //                          [--contact TEXT] [--homepage URL] [--official-laws]
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
-import { join, relative, resolve } from 'node:path'
+// Run as a script it writes the file; imported (by its tests) it only exports its helpers.
+import { existsSync, readdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs'
+import { dirname, join, relative, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 
 const root = join(import.meta.dirname, '..')
 
 /** One paragraph of the file: a field per line, longer values continued on indented lines. */
-type Paragraph = [field: string, value: string][]
+export type Paragraph = [field: string, value: string][]
 
-interface Component {
+export interface Component {
   files: string
   copyright: string[]
   license: string
@@ -136,6 +138,137 @@ function bundlePackages(lock: Lock, modules: string[], css: string): Map<string,
   return found
 }
 
+/** Code that a package's own files carry from elsewhere, which that package's licence file does not name. */
+export interface Carried {
+  name: string
+  /** What it carries in turn. */
+  inside?: string
+  license: string
+  copyright: string[]
+  /** The licence's text, where Debian keeps none and the format's Expat paragraph does not serve. */
+  text?: string
+}
+
+// What a package's own source map names under node_modules: another package built into its files.
+// Keyed by that package's name as the map's path gives it; the version is read from the carrier's
+// package.json under `dependency`.
+export const carriedPackages: Record<string, Carried & { dependency?: string }> = {
+  '@sentry/rrweb': {
+    name: 'rrweb, as Sentry builds it (@sentry/rrweb)',
+    license: 'Expat',
+    copyright: ['2018 Contributors (https://github.com/rrweb-io/rrweb/graphs/contributors) and SmartX Inc.',
+      '2023 Sentry (https://sentry.io) and individual contributors'],
+  },
+  '@sentry/rrweb-snapshot': {
+    name: 'rrweb-snapshot, as Sentry builds it (@sentry/rrweb-snapshot)',
+    license: 'Expat',
+    copyright: ['2018 Contributors (https://github.com/rrweb-io/rrweb/graphs/contributors) and SmartX Inc.',
+      '2023 Sentry (https://sentry.io) and individual contributors'],
+  },
+  '@sentry/replay-worker': {
+    name: 'its compression worker (@sentry-internal/replay-worker)',
+    inside: 'fflate 0.8.2',
+    dependency: '@sentry-internal/replay-worker',
+    license: 'Expat',
+    copyright: ['2022 Functional Software, Inc. dba Sentry', '2023 Arjun Barrett (fflate)'],
+  },
+  preact: { name: 'Preact', license: 'Expat', copyright: ['2015-present Jason Miller'] },
+}
+
+// Notices that the sources behind a package's own source map carry (a comment that begins with
+// "Copyright"), by what names their code. A notice no row matches stops the build.
+export const carriedNotices: (Carried & { notice: RegExp })[] = [
+  { notice: /Copyright 20\d\d Google LLC[\s\S]*Apache License, Version 2\.0/, name: 'web-vitals (GoogleChrome/web-vitals)', license: 'Apache-2.0', copyright: [] },
+  {
+    notice: /Copyright \(c\) Microsoft Corporation\.\s+Permission to use, copy, modify, and\/or distribute/,
+    name: 'tslib', license: '0BSD', copyright: [],
+    text: `Permission to use, copy, modify, and/or distribute this software for any
+purpose with or without fee is hereby granted.
+
+THE SOFTWARE IS PROVIDED "AS IS" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH
+REGARD TO THIS SOFTWARE INCLUDING ALL IMPLIED WARRANTIES OF MERCHANTABILITY
+AND FITNESS. IN NO EVENT SHALL THE AUTHOR BE LIABLE FOR ANY SPECIAL, DIRECT,
+INDIRECT, OR CONSEQUENTIAL DAMAGES OR ANY DAMAGES WHATSOEVER RESULTING FROM
+LOSS OF USE, DATA OR PROFITS, WHETHER IN AN ACTION OF CONTRACT, NEGLIGENCE OR
+OTHER TORTIOUS ACTION, ARISING OUT OF OR IN CONNECTION WITH THE USE OR
+PERFORMANCE OF THIS SOFTWARE.`,
+  },
+  { notice: /TraceKit contributors/, name: 'TraceKit (its stack parsers)', license: 'Expat', copyright: [] },
+  { notice: /Yuxi \(Evan\) You/, name: 'Vue (code taken from it)', license: 'Expat', copyright: [] },
+]
+
+// Code with no notice and no path of its own, known by a text only it has.
+export const carriedCode: (Carried & { marker: string })[] = [
+  {
+    marker: 'typeof Uint8Array === "undefined" ? [] : new Uint8Array(256)',
+    name: 'base64-arraybuffer (inside rrweb)', license: 'Expat', copyright: ['2012 Niklas von Hertzen'],
+  },
+]
+
+export interface SourceMap {
+  sources: string[]
+  sourcesContent?: (string | null)[]
+  sourceRoot?: string
+}
+
+/** The comments of a source that begin with a copyright notice. */
+export function notices(source: string): string[] {
+  const comments = [...source.matchAll(/\/\*[\s\S]*?\*\/|(?:^[ \t]*\/\/.*\n?)+/gm)].map((m) => m[0])
+  return comments.filter((c) => /^[\s/*!-]*copyright\s/i.test(c))
+}
+
+/** What one bundled file of a package carries from elsewhere, read from that package's own map. */
+export function carriedBy(module: string, map: SourceMap, dependencies: Record<string, string>): { carried: Carried; version?: string }[] {
+  const host = packagePath(module)?.replace(/^.*node_modules\//, '')
+  const found = new Map<string, { carried: Carried; version?: string }>()
+  map.sources.forEach((source, i) => {
+    // "../../../../../node_modules/@sentry/rrweb/dist/rrweb.js" from the carrier's build folder.
+    const inner = packagePath(join(dirname(module), map.sourceRoot ?? '', source))?.replace(/^.*node_modules\//, '')
+    if (inner !== undefined && inner !== host) {
+      const known = carriedPackages[inner]
+      if (known === undefined) throw new Error(`${module} carries ${inner}, whose notice is not known: add it to carriedPackages`)
+      found.set(inner, { carried: known, version: dependencies[known.dependency ?? inner] })
+    }
+    const content = map.sourcesContent?.[i] ?? ''
+    for (const notice of notices(content)) {
+      const known = carriedNotices.find((n) => n.notice.test(notice))
+      if (known === undefined) throw new Error(`${module} (${source}) carries a notice that is not known: ${notice.slice(0, 120)}`)
+      found.set(known.name, { carried: { ...known, copyright: known.copyright.length > 0 ? known.copyright : copyrightLines(notice.replace(/^[\s/*!]+/gm, '')) } })
+    }
+    for (const code of carriedCode) if (content.includes(code.marker)) found.set(code.name, { carried: code })
+  })
+  return [...found.values()]
+}
+
+/** A paragraph for the bundled files of each package that carry code from elsewhere: the package's
+ * holders and licence, and those of what its files carry (read from the package's own source maps). */
+function carrierComponents(modules: string[], hosts: Map<string, Component>): Component[] {
+  const byHost = new Map<string, { files: string[]; carried: Map<string, { carried: Carried; version?: string }> }>()
+  for (const module of modules) {
+    const key = packagePath(module)
+    const mapFile = join(root, `${module}.map`)
+    if (key === undefined || !existsSync(mapFile)) continue
+    const meta = readJson<{ dependencies?: Record<string, string>; devDependencies?: Record<string, string> }>(join(root, key, 'package.json'))
+    const found = carriedBy(module, readJson<SourceMap>(mapFile), { ...meta.devDependencies, ...meta.dependencies })
+    if (found.length === 0) continue
+    const entry = byHost.get(key) ?? { files: [], carried: new Map() }
+    entry.files.push(module)
+    for (const f of found) entry.carried.set(f.carried.name, f)
+    byHost.set(key, entry)
+  }
+  return [...byHost].map(([key, { files, carried }]) => {
+    const host = hosts.get(key)
+    if (host === undefined) throw new Error(`${key} carries code but is not listed itself`)
+    const all = [...carried.values()]
+    return {
+      files: files.sort().join('\n'),
+      copyright: [...new Set([...host.copyright, ...all.flatMap((c) => c.carried.copyright)])],
+      license: [...new Set([host.license, ...all.map((c) => c.carried.license)])].join(' and '),
+      comment: `${host.comment}; these of its files carry ${all.map(({ carried: c, version }) => `${c.name}${version === undefined ? '' : ` ${version}`}${c.inside === undefined ? '' : ` with ${c.inside} inside`} (${c.license})`).join(', ')}`,
+    }
+  })
+}
+
 /** Icon sets whose pictures the style sheets carry (classes "i-<prefix>-<icon>"). */
 function iconSets(lock: Lock, css: string): Component[] {
   const sets: Component[] = []
@@ -171,17 +304,41 @@ function sqlite(dir: string): Component {
   }
 }
 
+/** The headers a header pulls in, itself first: what of a header-only library is compiled in. */
+export function includedHeaders(header: string): string[] {
+  const top = resolve(header, '../..')
+  const seen = new Set<string>()
+  const walk = (file: string) => {
+    if (seen.has(file)) return
+    seen.add(file)
+    // `#include <nlohmann/detail/...>` from the include root; a quoted include from beside the file.
+    for (const [, quote, name] of readFileSync(file, 'utf8').matchAll(/^\s*#\s*include\s*([<"])([^>"]+)[>"]/gm)) {
+      const candidates = quote === '"' ? [join(dirname(file), name ?? ''), join(top, name ?? '')] : [join(top, name ?? '')]
+      const found = candidates.find((c) => c.startsWith(`${top}/`) && existsSync(c))
+      if (found !== undefined) walk(found)
+    }
+  }
+  walk(resolve(header))
+  return [...seen]
+}
+
+/** Every holder and licence that the headers compiled in name in their SPDX lines. */
+export function spdxNotices(texts: string[]): { holders: string[]; licenses: string[] } {
+  const holders = texts.flatMap((t) => [...t.matchAll(/SPDX-FileCopyrightText: (.+)/g)].map((m) => (m[1] ?? '').trim()))
+  const licenses = texts.flatMap((t) => [...t.matchAll(/SPDX-License-Identifier: (\S+)/g)].map((m) => m[1] ?? ''))
+  return { holders: [...new Set(holders)], licenses: [...new Set(licenses)] }
+}
+
 function jsonLibrary(header: string): Component {
   const text = readFileSync(header, 'utf8')
   const version = /version (\d+\.\d+\.\d+)/.exec(text)?.[1]
-  const holders = [...text.matchAll(/SPDX-FileCopyrightText: (.+)/g)].map((m) => m[1] ?? '')
-  const spdx = /SPDX-License-Identifier: (\S+)/.exec(text)?.[1]
-  if (version === undefined || holders.length === 0 || spdx === undefined) throw new Error(`${header}: no version, holder or licence`)
+  const { holders, licenses } = spdxNotices(includedHeaders(header).map((f) => readFileSync(f, 'utf8')))
+  if (version === undefined || holders.length === 0 || licenses.length === 0) throw new Error(`${header}: no version, holder or licence`)
   return {
     files: 'nlohmann/*',
-    copyright: [...new Set(holders)],
-    license: debianLicense(spdx),
-    comment: `JSON for Modern C++ ${version}, headers of the build machine's ${header}, compiled into usr/bin/quendal`,
+    copyright: holders,
+    license: licenses.map(debianLicense).join(' and '),
+    comment: `JSON for Modern C++ ${version}, headers of the build machine's ${header} and the headers it includes, compiled into usr/bin/quendal`,
   }
 }
 
@@ -193,6 +350,87 @@ function field(name: string, value: string): string {
 
 function render(paragraphs: Paragraph[]): string {
   return `${paragraphs.map((p) => p.map(([name, value]) => field(name, value)).join('\n')).join('\n\n')}\n`
+}
+
+export interface Options {
+  sqlite: string
+  jsonHeader: string
+  modules?: string
+  dist?: string
+  contact: string
+  homepage: string
+  officialLaws: boolean
+}
+
+/** The copyright file's text. */
+export function copyrightFile(options: Options): string {
+  const lock = readJson<Lock>(join(root, 'package-lock.json'))
+  const components: Component[] = [sqlite(options.sqlite), jsonLibrary(options.jsonHeader)]
+  if (options.modules !== undefined && existsSync(options.modules)) {
+    if (options.dist === undefined) throw new Error('--modules needs --dist')
+    const assets = join(options.dist, '_app')
+    const css = readdirSync(assets).filter((f) => f.endsWith('.css')).map((f) => readFileSync(join(assets, f), 'utf8')).join('\n')
+    const modules = readJson<string[]>(options.modules)
+    const hosts = new Map<string, Component>()
+    for (const [key, where] of bundlePackages(lock, modules, css)) hosts.set(key, npmComponent(lock, key, where))
+    components.push(...hosts.values(), ...carrierComponents(modules, hosts), ...iconSets(lock, css))
+  }
+  // By code point, so that a package's paragraph ("pkg/*") comes before those of its single files,
+  // which the format lets override it.
+  components.sort((a, b) => (a.files < b.files ? -1 : a.files > b.files ? 1 : 0))
+
+  const paragraphs: Paragraph[] = [[
+    ['Format', 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'],
+    ['Upstream-Name', 'quendal'],
+    ...(options.contact === '' ? [] : [['Upstream-Contact', options.contact] as [string, string]]),
+    ...(options.homepage === '' ? [] : [['Source', options.homepage] as [string, string]]),
+    ['Comment', 'Everything the package carries. The web interface (its scripts, style sheets, fonts and icons)\n'
+      + 'is compiled into usr/bin/quendal; its components are listed by the paths they have in the source tree\n'
+      + '(the laws of the resource database by the path the package installs them at).\n'
+      + 'Made when the package is built, from the web bundle\'s module list and source maps,\n'
+      + 'package-lock.json, each package\'s licence and the headers compiled in.'],
+  ], [
+    ['Files', '*'],
+    ['Copyright', 'the authors of Quendal'],
+    ['License', 'LicenseRef-no-licence-yet\n'
+      + 'Quendal\'s own files (the program, the web interface\'s own code, the icons, the manual page and\n'
+      + 'the sample laws) have no licence yet. Until they have one, no right to use, copy, modify or\n'
+      + 'pass them on is granted beyond what the law allows.'],
+  ]]
+  if (options.officialLaws) {
+    paragraphs.push([
+      ['Files', 'usr/share/quendal/resources/default.sqlite'],
+      ['Copyright', 'none: official works'],
+      ['License', 'public-domain\n'
+        + 'The texts of the laws are laws and official decrees, which German copyright law leaves\n'
+        + 'unprotected (section 5 of the Urheberrechtsgesetz).'],
+    ])
+  }
+  for (const c of components) {
+    paragraphs.push([
+      ['Files', c.files],
+      ['Copyright', c.copyright.join('\n')],
+      ['License', c.text === undefined ? c.license : `${c.license}\n${c.text}`],
+      ['Comment', c.comment],
+    ])
+  }
+  paragraphs.push(...licenceTexts(components))
+  return render(paragraphs)
+}
+
+/** One paragraph with its text for every licence that a component names without a text of its own. */
+export function licenceTexts(components: Component[]): Paragraph[] {
+  const texts = new Map<string, string>([['Expat', expat]])
+  for (const c of [...Object.values(carriedPackages), ...carriedNotices, ...carriedCode]) {
+    if (c.text !== undefined) texts.set(c.license, c.text)
+  }
+  const named = new Set(components.filter((c) => c.text === undefined)
+    .flatMap((c) => c.license.split(/\s+(?:and|or)\s+/)))
+  return [...named].sort().map((name) => {
+    const text = common.has(name) ? `On Debian systems the full text of this licence is in /usr/share/common-licenses/${name}.` : texts.get(name)
+    if (text === undefined) throw new Error(`no licence text for ${name}`)
+    return [['License', `${name}\n${text}`]]
+  })
 }
 
 function main(): void {
@@ -211,60 +449,15 @@ function main(): void {
   if (values.out === undefined || values.sqlite === undefined || values['json-header'] === undefined) {
     throw new Error('usage: copyright.ts --out FILE --sqlite DIR --json-header FILE [--modules LIST --dist DIR] ...')
   }
-  const lock = readJson<Lock>(join(root, 'package-lock.json'))
-  const components: Component[] = [sqlite(values.sqlite), jsonLibrary(values['json-header'])]
-  if (values.modules !== undefined && existsSync(values.modules)) {
-    if (values.dist === undefined) throw new Error('--modules needs --dist')
-    const assets = join(values.dist, '_app')
-    const css = readdirSync(assets).filter((f) => f.endsWith('.css')).map((f) => readFileSync(join(assets, f), 'utf8')).join('\n')
-    const modules = readJson<string[]>(values.modules)
-    for (const [key, where] of bundlePackages(lock, modules, css)) components.push(npmComponent(lock, key, where))
-    components.push(...iconSets(lock, css))
-  }
-  components.sort((a, b) => a.files.localeCompare(b.files))
-
-  const paragraphs: Paragraph[] = [[
-    ['Format', 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'],
-    ['Upstream-Name', 'quendal'],
-    ...(values.contact === '' ? [] : [['Upstream-Contact', values.contact] as [string, string]]),
-    ...(values.homepage === '' ? [] : [['Source', values.homepage] as [string, string]]),
-    ['Comment', 'Everything the package carries. The web interface (its scripts, style sheets, fonts and icons)\n'
-      + 'is compiled into usr/bin/quendal; its components are listed by the paths they have in the source tree\n'
-      + '(the laws of the resource database by the path the package installs them at).\n'
-      + 'Made when the package is built, from the web bundle\'s module list, package-lock.json and\n'
-      + 'each package\'s licence.'],
-  ], [
-    ['Files', '*'],
-    ['Copyright', 'the authors of Quendal'],
-    ['License', 'LicenseRef-no-licence-yet\n'
-      + 'Quendal\'s own files (the program, the web interface\'s own code, the icons, the manual page and\n'
-      + 'the sample laws) have no licence yet. Until they have one, no right to use, copy, modify or\n'
-      + 'pass them on is granted beyond what the law allows.'],
-  ]]
-  if (values['official-laws']) {
-    paragraphs.push([
-      ['Files', 'usr/share/quendal/resources/default.sqlite'],
-      ['Copyright', 'none: official works'],
-      ['License', 'public-domain\n'
-        + 'The texts of the laws are laws and official decrees, which German copyright law leaves\n'
-        + 'unprotected (section 5 of the Urheberrechtsgesetz).'],
-    ])
-  }
-  for (const c of components) {
-    paragraphs.push([
-      ['Files', c.files],
-      ['Copyright', c.copyright.join('\n')],
-      ['License', c.text === undefined ? c.license : `${c.license}\n${c.text}`],
-      ['Comment', c.comment],
-    ])
-  }
-  // One text for every component whose licence is named without a text of its own.
-  const named = new Set(components.filter((c) => c.text === undefined).map((c) => c.license))
-  for (const name of [...named].sort()) {
-    if (name !== 'Expat') throw new Error(`no licence text for ${name}`)
-    paragraphs.push([['License', `Expat\n${expat}`]])
-  }
-  writeFileSync(values.out, render(paragraphs))
+  writeFileSync(values.out, copyrightFile({
+    sqlite: values.sqlite,
+    jsonHeader: values['json-header'],
+    modules: values.modules,
+    dist: values.dist,
+    contact: values.contact,
+    homepage: values.homepage,
+    officialLaws: values['official-laws'],
+  }))
 }
 
-main()
+if (process.argv[1] !== undefined && realpathSync(process.argv[1]) === realpathSync(fileURLToPath(import.meta.url))) main()

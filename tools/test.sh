@@ -44,6 +44,11 @@ if [ -f tools/resdb/vitest.config.ts ]; then
   npm run --silent test:resdb
 fi
 
+if [ -f tools/vitest.config.ts ]; then
+  step "build tools"
+  npm run --silent test:tools
+fi
+
 if [ -f web/vitest.config.ts ]; then
   step "web interface"
   npm run --silent typecheck:web

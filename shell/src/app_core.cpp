@@ -52,20 +52,26 @@ app_core::app_core(context ctx, std::unique_ptr<backend> be, std::vector<std::un
       m_paths(m_backend->paths(m_ctx.config.identifier)) {
     // What the program creates (databases, store files, folders) is for its user alone.
     ::umask(077);
-    if (!m_paths.app_data_dir().empty()) {
-        if (auto ready = prepare_app_data_dir(m_paths.app_data_dir()); !ready) m_paths.refuse_app_data(ready.err());
-    }
     for (auto& module : core_modules(*m_backend)) {
         bool taken = false;
         for (const auto& p : m_plugins) taken = taken || p->name() == module->name();
         if (!taken) m_plugins.push_back(std::move(module));
     }
-    for (auto& p : m_plugins) p->setup(*this);
 }
 
 int app_core::run() { return m_backend->run(*this); }
 
+void app_core::prepare_app_data() {
+    if (m_prepared) return;
+    m_prepared = true;
+    if (!m_paths.app_data_dir().empty()) {
+        if (auto ready = prepare_app_data_dir(m_paths.app_data_dir()); !ready) m_paths.refuse_app_data(ready.err());
+    }
+    for (auto& p : m_plugins) p->setup(*this);
+}
+
 void app_core::run_setup() {
+    prepare_app_data();
     if (m_setup_done) return;
     m_setup_done = true;
     if (m_setup) (void)m_setup(*this);

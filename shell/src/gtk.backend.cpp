@@ -65,6 +65,7 @@ int gtk_backend::run(app_core& core) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
+    core.prepare_app_data();
     if (!claim_instance()) return m_exit_code;
     m_loop = g_main_loop_new(nullptr, FALSE);
     // After the init, which sets it to the name with a capital letter, and before any window.

@@ -7,6 +7,7 @@ namespace shell {
 
 int headless_backend::run(app_core& core) {
     m_core = &core;
+    core.prepare_app_data();
     for (const auto& w : core.ctx().config.windows) {
         if (w.create) m_windows.push_back(w.label);
     }

@@ -24,6 +24,11 @@ public:
     /// Runs the event loop through the backend; returns its exit code.
     int run();
 
+    /// Makes the data folder (or records why it cannot serve) and sets the plugins up, once. The
+    /// backend calls it when it knows it can run (a display is there), so that a start that
+    /// cannot show a window leaves nothing behind; run_setup() calls it too.
+    void prepare_app_data();
+
     /// Called by the backend once the windows exist; runs the set-up hook exactly once.
     void run_setup();
 
@@ -52,6 +57,7 @@ private:
     invoke_handler m_handler;
     setup_hook m_setup;
     path_resolver m_paths;
+    bool m_prepared = false;
     bool m_setup_done = false;
     bool m_restart = false;
 };
