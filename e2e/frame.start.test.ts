@@ -219,3 +219,40 @@ describe('start-up on a data folder of another user', () => {
     }
   })
 })
+
+describe('a reset refused because another program holds the user database', () => {
+  it('keeps the dialog open, says that nothing was reset, why and what to do, and keeps the data', async () => {
+    const app = await startFrame()
+    const file = join(app.home, 'data', 'de.tarnwald.kelvo.quendal', 'quendal.sqlite')
+    const other = new Database(file)
+    try {
+      other.exec('BEGIN EXCLUSIVE')
+      // By keys, as a keyboard user: the card's button, then from "Abbrechen" on to the confirmation.
+      await app.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Zurücksetzen').focus()`)
+      await app.keys(['Enter'])
+      await app.waitFor(() => document.activeElement?.textContent?.trim() === 'Abbrechen')
+      await app.keys(['Tab'])
+      expect(await app.execute<string>('return document.activeElement.textContent.trim()')).toBe('Zurücksetzen und stoppen')
+      await app.keys(['Enter'])
+      // The engine waits out its busy timeout first.
+      await app.waitFor(() => !!document.getElementById('reset-failure'), 20_000)
+      const alert = await app.execute<string>('return document.getElementById("reset-failure").innerText')
+      expect(alert).toContain('Die Nutzerdaten wurden nicht zurückgesetzt; es ist nichts verloren.')
+      expect(alert).toContain('Ein anderes Programm verwendet die Datenbank der Nutzerdaten')
+      expect(alert).toContain(`Cannot reset ${file}: database is locked`)
+      expect(await app.execute<string>('return document.activeElement.id')).toBe('reset-failure')
+      expect(await app.execute<boolean>('return !!document.querySelector("[role=dialog]")')).toBe(true)
+      await settledScreenshot(app, 'reset-refused')
+    } finally {
+      other.exec('ROLLBACK')
+      other.close()
+      await app.quit()
+    }
+    const user = new Database(file, { readonly: true })
+    try {
+      expect(user.pragma('user_version', { simple: true })).toBe(4321)
+    } finally {
+      user.close()
+    }
+  })
+})

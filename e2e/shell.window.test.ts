@@ -1,6 +1,7 @@
-import { spawnSync } from 'node:child_process'
+import { spawn, spawnSync } from 'node:child_process'
 import { createHash } from 'node:crypto'
-import { readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
@@ -136,6 +137,41 @@ describe('the program window', () => {
     const file = await app.screenshot('shell-window')
     expect(file).toMatch(/shell-window\.png$/)
   })
+})
+
+// Two starts at the very same moment on a fresh data folder, as a double click does: one window,
+// and the other start raises it and ends.
+describe('two starts at once', () => {
+  it('fifty rounds: one start runs, the other brings its window to the front and ends with 0', async () => {
+    const program = join(buildDir(), 'quendal')
+    for (let round = 0; round < 50; round++) {
+      const home = mkdtempSync(join(tmpdir(), 'quendal-twice-'))
+      const starts = [0, 1].map(() => {
+        const child = spawn(program, [], { env: programEnv(home), stdio: ['ignore', 'pipe', 'pipe'] })
+        const out = { text: '' }
+        child.stdout.on('data', (d: Buffer) => (out.text += d.toString()))
+        child.stderr.on('data', (d: Buffer) => (out.text += d.toString()))
+        const ended = new Promise<number | null>((r) => child.once('exit', (code) => r(code)))
+        return { child, out, ended }
+      })
+      const first = await Promise.race([
+        ...starts.map((s, i) => s.ended.then(() => i)),
+        sleep(30_000).then(() => -1),
+      ])
+      try {
+        expect(first, `round ${round}: neither start ended, two windows run`).not.toBe(-1)
+        const ended = starts[first]!
+        const running = starts[1 - first]!
+        expect(ended.child.exitCode, `round ${round}: ${ended.out.text}`).toBe(0)
+        expect(ended.out.text, `round ${round}`).toContain('its window was brought to the front')
+        expect(running.child.exitCode, `round ${round}: ${running.out.text}`).toBeNull()
+      } finally {
+        for (const s of starts) if (s.child.exitCode === null) s.child.kill('SIGTERM')
+        await Promise.all(starts.map((s) => s.ended))
+        rmSync(home, { recursive: true, force: true })
+      }
+    }
+  }, 900_000)
 })
 
 describe('the key-value store', () => {

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startFrame } from './frame.support'
 import type { App } from './support/app'
 import { makeCertificate, makeMinisignKey, minisignSignature, startUpdateServer, type Served } from './start.servers'
-import { buildStartTree, CHECK_TIMEOUT_MS, endCopies, installCopy, outlivedCopies, UPDATE_PORT } from './start.tree'
+import { buildStartTree, CHECK_TIMEOUT_MS, endCopies, installCopy, outlivedCopies, processesIn, UPDATE_PORT } from './start.tree'
 
 const key = makeMinisignKey()
 const work = mkdtempSync(join(tmpdir(), 'quendal-update-fail-'))
@@ -146,6 +146,45 @@ describe('a failed update in the window', () => {
     expect(sha256(copy.program)).toBe(before)
     expect(readdirSync(copy.dir).filter((f) => f.includes('.tmp-'))).toEqual([])
     expect(existsSync(marker)).toBe(false)
+  })
+})
+
+describe('closing the window during a download', () => {
+  const alive = (pid: number) => {
+    try {
+      process.kill(pid, 0)
+      return true
+    } catch {
+      return false
+    }
+  }
+
+  it('ends the program within 2 s while the host stalls, and the next start comes up', async () => {
+    routes.set('/stalled-0.3.0', null)
+    routes.set('/versions.json', manifest('/stalled-0.3.0', minisignSignature(key, release)))
+    const copy = installCopy(tree, trust)
+    process.env.QUENDAL_BUILD_DIR = copy.dir
+    const app = await startFrame()
+    const found = await app.invoke<{ rid: number }>('plugin:updater|check')
+    // Never answered: the host takes the request and sends nothing.
+    await app.execute('window.__QUENDAL_IPC__.invoke("plugin:updater|download_and_install", { rid: arguments[0] }).catch(() => {}); return 1', found.rid)
+    for (let i = 0; i < 100 && !server.requests.includes('/stalled-0.3.0'); i++) await new Promise((r) => setTimeout(r, 50))
+    expect(server.requests).toContain('/stalled-0.3.0')
+    const programs = processesIn(copy.dir)
+    expect(programs.length).toBeGreaterThan(0)
+    const closed = Date.now()
+    const quitting = app.quit()
+    while (programs.some(alive) && Date.now() - closed < 5000) await new Promise((r) => setTimeout(r, 20))
+    const took = Date.now() - closed
+    await quitting
+    expect(took).toBeLessThan(2000)
+    // The lock went with the window: the next start on the same data folder comes up.
+    const again = await app.restart()
+    try {
+      expect(await again.invoke('db_err')).toBe('')
+    } finally {
+      await again.quit()
+    }
   })
 })
 

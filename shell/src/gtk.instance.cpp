@@ -45,13 +45,16 @@ std::string object_path_of(const std::string& id) {
     return path;
 }
 
-// Asks the running program to show its window; false when it did not answer (it is ending).
-bool activate_running(const std::string& id) {
+enum class reached { yes, no, no_bus };
+
+// Asks the running program to show its window. It answers once its loop runs, which on a slow
+// machine may be a few seconds after its start.
+reached activate_running(const std::string& id) {
     GError* err = nullptr;
     auto bus = g_ptr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err));
     if (!bus) {
         g_clear_error(&err);
-        return false;
+        return reached::no_bus;
     }
     GVariantBuilder platform;
     g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
@@ -65,13 +68,13 @@ bool activate_running(const std::string& id) {
     GVariant* reply = g_dbus_connection_call_sync(bus.get(), id.c_str(), object_path_of(id).c_str(),
                                                   "org.freedesktop.Application", "Activate",
                                                   g_variant_new("(a{sv})", &platform), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &err);
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 10'000, nullptr, &err);
     if (!reply) {
         g_clear_error(&err);
-        return false;
+        return reached::no;
     }
     g_variant_unref(reply);
-    return true;
+    return reached::yes;
 }
 
 // GLib warns about a registered application that is dropped before it ran; the process ends soon.
@@ -84,22 +87,54 @@ bool try_lock(int fd) { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace
 
+// The lock file decides which start runs; the name on the session bus only lets a later start reach
+// its window. A start that does not hold the lock never takes the name, so lock and name always
+// belong to the same program: two starts at the same moment cannot each win half.
 bool gtk_backend::claim_instance() {
     const auto& data = m_core->path().app_data_dir();
     if (data.empty()) return true;  // a refused folder: the window only shows why
     const std::string id = instance_id(m_core->ctx().config.identifier, data);
-    // Kept open (not inherited by a restart's exec) until the process ends.
-    m_lock_fd = ::open((data / "quendal.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool locked = try_lock(m_lock_fd);
     const bool unique = g_application_id_is_valid(id.c_str());
-    // A program that is ending gives up its name before its lock: wait for it a little.
+    // Kept open (not inherited by a restart's exec) until the window closes.
+    m_lock_fd = ::open((data / "quendal.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lock_fd < 0) return take_name(id, unique);  // no lock to be had: the name alone keeps the rule
+    // The holder may be starting (its window answers once its loop runs) or ending (it lets go of
+    // the lock last): ask its window to come forward, and take the lock once it is free.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool bus = unique;
+    while (!try_lock(m_lock_fd)) {
+        if (bus) {
+            const reached r = activate_running(id);
+            if (r == reached::yes) {
+                std::printf("Quendal already runs on the data folder %s: its window was brought to the front\n",
+                            data.c_str());
+                std::fflush(stdout);
+                return false;
+            }
+            bus = r != reached::no_bus;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr,
+                         "Quendal already runs on the data folder %s, and its window cannot be reached%s. "
+                         "Switch to that window or end that program, then start Quendal again.\n",
+                         data.c_str(), bus ? "" : " (no session bus)");
+            m_exit_code = 1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return take_name(id, unique);
+}
+
+bool gtk_backend::take_name(const std::string& id, bool unique) {
+    // A program that ended a moment ago may still be letting go of the name.
     for (int attempt = 0; unique && attempt < 50; ++attempt) {
         auto app = g_ptr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         GError* err = nullptr;
         if (!g_application_register(G_APPLICATION(app.get()), nullptr, &err)) {
             std::fprintf(stderr, "cannot register %s on the session bus: %s\n", id.c_str(), err ? err->message : "");
             g_clear_error(&err);
-            break;
+            return true;
         }
         if (!g_application_get_is_remote(G_APPLICATION(app.get()))) {
             m_app = std::move(app);
@@ -107,30 +142,16 @@ bool gtk_backend::claim_instance() {
                                  static_cast<gtk_backend*>(self)->present_windows();
                              }),
                              this);
-            break;
+            return true;
         }
-        if (!locked && activate_running(id)) {
+        if (m_lock_fd < 0 && activate_running(id) == reached::yes) {
             keep_until_exit(app);
-            std::printf("Quendal already runs on the data folder %s: its window was brought to the front\n",
-                        data.c_str());
+            std::printf("Quendal already runs: its window was brought to the front\n");
             std::fflush(stdout);
             return false;
         }
         keep_until_exit(app);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        locked = locked || try_lock(m_lock_fd);
-    }
-    for (int waited = 0; !locked && m_lock_fd >= 0 && waited < 50; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        locked = try_lock(m_lock_fd);
-    }
-    if (!locked && m_lock_fd >= 0) {
-        std::fprintf(stderr,
-                     "Quendal already runs on the data folder %s, and its window cannot be reached (no session bus?). "
-                     "Switch to that window or end that program, then start Quendal again.\n",
-                     data.c_str());
-        m_exit_code = 1;
-        return false;
     }
     return true;
 }
@@ -142,17 +163,24 @@ void gtk_backend::present_windows() {
 }
 
 void gtk_backend::release_instance() {
-    if (!m_app) return;
-    // At once, not at exit: a start right after this one (a restart) takes the name over.
-    GApplication* app = G_APPLICATION(m_app.get());
-    if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-            g_variant_new("(s)", g_application_get_application_id(app)), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-            nullptr, nullptr);
-        if (reply) g_variant_unref(reply);
+    // With the window, at once and not at exit: a start from now on (a restart too) runs, even
+    // while this process still ends. The name first, so that such a start does not ask this
+    // window to come forward.
+    if (m_app) {
+        GApplication* app = G_APPLICATION(m_app.get());
+        if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+                g_variant_new("(s)", g_application_get_application_id(app)), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
+                nullptr, nullptr);
+            if (reply) g_variant_unref(reply);
+        }
+        keep_until_exit(m_app);
     }
-    keep_until_exit(m_app);
+    if (m_lock_fd >= 0) {
+        ::close(m_lock_fd);
+        m_lock_fd = -1;
+    }
 }
 
 }  // namespace shell::gtk

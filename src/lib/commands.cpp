@@ -103,9 +103,19 @@ bool reset(shell::app_handle& app) {
     std::filesystem::create_directories(dir, ec);
     if (ec) throw db_error("The app data directory should be created.: " + ec.message());
     // A second connection of its own: the main one stays open and untouched.
-    auto c = connection::open(dir / "quendal.sqlite");
-    // A mark that did not take must not end the program as if the data were gone.
-    c.exec("PRAGMA user_version = 0");
+    const auto file = dir / "quendal.sqlite";
+    auto c = connection::open(file);
+    // A mark that did not take must not end the program as if the data were gone: the page says
+    // why and what to do, and nothing is lost.
+    try {
+        c.exec("PRAGMA user_version = 0");
+    } catch (const db_error& e) {
+        const bool busy = e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
+        throw db_error("Cannot reset " + file.string() + ": " + e.what() + ". Nothing was changed. " +
+                           (busy ? "Another program is using the file: close it, then reset again."
+                                 : "Make sure you may write to the file, then reset again."),
+                       e.code());
+    }
     try {
         c.close();
     } catch (const db_error& e) {

@@ -218,7 +218,10 @@ TEST(Startup, ResetAgainstALockedDatabaseFailsAndKeepsTheProgramRunning) {
         other.exec("BEGIN EXCLUSIVE");  // held past the busy timeout of reset's own connection
         auto out = h.invoke_json("reset", "{}");
         EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.text, "\"database is locked\"");
+        // The file, the engine's reason, that nothing changed, and the one step to take.
+        EXPECT_EQ(out.text, "\"Cannot reset " + (env.user_db()).string() +
+                                ": database is locked. Nothing was changed. Another program is using the file: close it, "
+                                "then reset again.\"");
         other.exec("ROLLBACK");
         EXPECT_EQ(answer(h, "history_latest", "{\"limit\":5}"), "[]");
     });

@@ -83,6 +83,9 @@ TEST(StorePlugin, KeepsADamagedFileAsideStartsEmptyAndSavesAgain) {
         {"an array", "settings.json", write("[1, 2]"), "is not a JSON object"},
         {"a text", "hotkeys.json", write(R"("g")"), "is not a JSON object"},
         {"too deep", "settings.json", write(std::string(300, '[') + std::string(300, ']')), "nests deeper than 256 levels"},
+        // Valid, but no settings file the program writes: 2 MB of one padded value.
+        {"too large", "settings.json", write(R"({"paginationLimit": 10, "pad": ")" + std::string(2u << 20, 'x') + "\"}"),
+         "more than the 1048576 a store file may have"},
         {"a directory", "hotkeys.json", [](const fs::path& p) { fs::create_directories(p / "inner"); }, "it is a directory"},
         {"a FIFO", "settings.json", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
     };

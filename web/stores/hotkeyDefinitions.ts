@@ -41,11 +41,14 @@ export function keysFromInput(text: string): string[] {
 }
 
 const stringList = (value: unknown): string[] =>
-  Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []
+  Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string' && v !== '') : []
 
-/** A hand-edited file may hold anything; keep only lists of texts. */
-export function normaliseDefinition(value: unknown): HotkeyDefinition | undefined {
+/**
+ * A hand-edited file may hold anything; keep only lists of texts. The defaults of a built-in
+ * shortcut are the program's, whatever the file says: only the user's keys come from it.
+ */
+export function normaliseDefinition(value: unknown, builtIn?: HotkeyDefinition): HotkeyDefinition | undefined {
   if (value === null || typeof value !== 'object') return undefined
   const record = value as Record<string, unknown>
-  return { defaults: stringList(record.defaults), keys: stringList(record.keys) }
+  return { defaults: builtIn ? [...builtIn.defaults] : stringList(record.defaults), keys: stringList(record.keys) }
 }

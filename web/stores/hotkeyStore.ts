@@ -43,8 +43,9 @@ export const useHotkeyStore = defineStore('hotkey', {
     async loadPersistentHotkeys(file?: Store) {
       const store = file ?? (await Store.load(HOTKEY_FILE))
       const entries = await store.entries<unknown>()
+      const builtIn = builtInHotkeys()
       for (const [name, value] of entries) {
-        const definition = normaliseDefinition(value)
+        const definition = normaliseDefinition(value, builtIn[name])
         if (definition) this.availableHotkeys[name] = definition
       }
     },

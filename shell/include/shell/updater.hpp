@@ -1,8 +1,10 @@
 #pragma once
 // Signed updates: the release manifest, the download, the minisign check and the install.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +49,9 @@ struct settings {
     std::filesystem::path install_path;  // empty: the running program
     std::filesystem::path package_db = default_package_db;  // dpkg's database (tests: one of their own)
     std::uint64_t max_package_bytes = 1ull << 30;
+    /// Set when the program closes: its transfers end within a second instead of holding the
+    /// program (and its data folder's lock) until the host answers. Null: never.
+    std::shared_ptr<const std::atomic<bool>> closing;
 };
 
 /// The updater settings from the application context's plugin section.

@@ -73,6 +73,7 @@ private:
     /// Whether this start goes on: false when another program on the same data folder runs
     /// (its window is raised) or cannot be reached (m_exit_code says which).
     bool claim_instance();
+    bool take_name(const std::string& id, bool unique);
     /// Gives up the application id at once, before the process ends.
     void release_instance();
 

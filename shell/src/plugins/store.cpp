@@ -44,7 +44,16 @@ fs::path store_path(const invoke_request& r, const std::string& name) {
     return inside_data_dir(r.app, r.app.path().app_data_dir() / rel);
 }
 
+// Settings and shortcuts take a few kilobytes. A file far larger is not one the program wrote: read
+// whole, parsed and written again at every save, it would slow every start and every change.
+constexpr std::uintmax_t max_store_bytes = 1u << 20;
+
 result<ojson> read_store(const fs::path& file) {
+    std::error_code ec;
+    if (auto size = fs::file_size(file, ec); !ec && size > max_store_bytes) {
+        return error{"store file " + file.string() + " holds " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(max_store_bytes) + " a store file may have"};
+    }
     auto text = read_whole(file);
     if (!text) return error{text.err()};
     // Checked before the parse: what is read here is dumped again by every save.

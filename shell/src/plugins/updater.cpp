@@ -28,6 +28,8 @@ class updater_plugin final : public plugin {
 public:
     explicit updater_plugin(updater_overrides o) : m_overrides(std::move(o)) {}
     ~updater_plugin() override {
+        // The window is gone: a transfer under way ends now instead of when the host answers.
+        m_closing->store(true);
         for (auto& w : m_workers) w.thread.join();
     }
 
@@ -45,6 +47,7 @@ private:
         auto s = updater::from_context(r.app.ctx());
         if (!m_overrides.ca_file.empty()) s.ca_file = m_overrides.ca_file;
         s.install_path = m_overrides.install_path.empty() ? running_program() : m_overrides.install_path;
+        s.closing = m_closing;
         if (!m_overrides.package_db.empty()) s.package_db = m_overrides.package_db;
         return s;
     }
@@ -123,6 +126,7 @@ private:
     }
 
     updater_overrides m_overrides;
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
     std::map<std::uint64_t, updater::release> m_releases;
     std::uint64_t m_next = 0;
     bool m_downloading = false;  // main thread only

@@ -138,6 +138,7 @@ result<std::optional<release>> check(const settings& s) {
         req.url = url;
         req.timeout_ms = s.timeout_ms;
         req.ca_file = s.ca_file;
+        req.closing = s.closing;
         req.max_bytes = 1u << 20;
         req.headers = {"Accept: application/json"};
         auto res = http::perform(req);
@@ -208,6 +209,7 @@ result<std::vector<std::uint8_t>> download(const settings& s, const std::string&
     req.url = url;
     req.timeout_ms = 0;
     req.ca_file = s.ca_file;
+    req.closing = s.closing;
     req.max_bytes = s.max_package_bytes;
     bool started = false;
     req.on_start = [&](std::optional<std::uint64_t> length) {

@@ -14,6 +14,13 @@ namespace shell::http {
 
 namespace {
 
+// libcurl calls it about once a second, also while it connects or waits: a non-zero answer ends
+// the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* closing = static_cast<const std::atomic<bool>*>(user);
+    return closing != nullptr && closing->load() ? 1 : 0;
+}
+
 struct transfer {
     const request* req;
     response* res;
@@ -111,6 +118,7 @@ const char* failure_kind(CURLcode rc) {
 }  // namespace
 
 result<response> perform(const request& r) {
+    if (r.closing && r.closing->load()) return error{"the program is closing (" + r.url + ")", updater::failure::network};
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -142,6 +150,9 @@ result<response> perform(const request& r) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(r.closing.get()));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     CURLcode rc = curl_easy_perform(c);
     res.url = last_url(c, r);
     if (t.too_large) return error{too_large_text(r, res.url, t.announced), updater::failure::too_large};

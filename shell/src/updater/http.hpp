@@ -1,7 +1,9 @@
 #pragma once
 // HTTPS requests through libcurl: https only, also for redirects.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ struct request {
     // Download progress: the announced length once, then each chunk.
     std::function<void(std::optional<std::uint64_t>)> on_start;
     std::function<void(std::size_t)> on_chunk;
+    /// While it stays false the transfer goes on; once true it ends within a second.
+    std::shared_ptr<const std::atomic<bool>> closing;
 };
 
 struct response {

@@ -76,15 +76,21 @@ describe('hotkey file', () => {
     expect(Object.keys(fake.saved[HOTKEY_FILE])).toHaveLength(9)
   })
 
-  it('file definitions replace the built-in ones whole; extra names are taken, null values skipped', async () => {
+  it('takes the user keys from the file, the defaults from the program; extra names are taken, null values skipped', async () => {
     fake.files[HOTKEY_FILE] = {
-      SecondaryNavBack: { defaults: ['z'], keys: [] },
+      SecondaryNavBack: { defaults: ['z'], keys: ['y'] },
+      NavigationSidebarSearchFocus: { keys: [] },
+      NavigationSidebarNavFocus: { defaults: 'junk', keys: [''] },
+      TableOfContentsFocus: { defaults: [7, null] },
       HelpSectionFocus: null,
       MyOwn: { defaults: ['q'], keys: 'bad' },
     }
     const store = useHotkeyStore()
     await store.preparePersistentHotkeys()
-    expect(store.availableHotkeys.SecondaryNavBack).toEqual({ defaults: ['z'], keys: [] })
+    expect(store.availableHotkeys.SecondaryNavBack).toEqual({ defaults: ['b'], keys: ['y'] })
+    expect(store.availableHotkeys.NavigationSidebarSearchFocus).toEqual({ defaults: ['g'], keys: [] })
+    expect(store.availableHotkeys.NavigationSidebarNavFocus).toEqual({ defaults: ['n'], keys: [] })
+    expect(store.availableHotkeys.TableOfContentsFocus).toEqual({ defaults: ['i'], keys: [] })
     expect(store.availableHotkeys.HelpSectionFocus).toEqual({ defaults: ['h'], keys: [] })
     expect(store.availableHotkeys.MyOwn).toEqual({ defaults: ['q'], keys: [] })
   })

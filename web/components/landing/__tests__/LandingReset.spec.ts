@@ -62,17 +62,35 @@ describe('reset card', () => {
     expect(fake.callsOf('reset')).toHaveLength(0)
   })
 
-  it.each([
-    ['answered', () => true],
-    ['failed', () => { throw new Error('database is locked') }],
-  ])('confirming calls reset with no arguments and closes the dialog (%s)', async (_, answer) => {
-    fake.handlers.reset = answer
+  it('confirming calls reset with no arguments and closes the dialog', async () => {
     const opener = await openDialog()
     buttonByText('Zurücksetzen und stoppen', dialog()!).click()
     await settle()
     expect(fake.callsOf('reset')).toEqual([{}])
     expect(dialog()).toBeNull()
     expect(document.activeElement).toBe(opener)
+  })
+
+  // The refusal loses nothing, but the user must learn that the data are still there, and why.
+  it.each([
+    ['a lock', 'Cannot reset /d/quendal.sqlite: database is locked. Nothing was changed. Another program is using the file: close it, then reset again.',
+      /Ein anderes Programm verwendet die Datenbank/],
+    ['another failure', 'unable to open database file', /Prüfen Sie, ob Sie in den Datenordner schreiben dürfen/],
+  ])('a reset refused for %s keeps the dialog open and says why, with the focus on it', async (_, reason, advice) => {
+    fake.handlers.reset = () => { throw new Error(reason) }
+    await openDialog()
+    buttonByText('Zurücksetzen und stoppen', dialog()!).click()
+    await settle()
+    const alert = dialog()!.querySelector<HTMLElement>('[role="alert"]')!
+    expect(alert.textContent).toContain('Die Nutzerdaten wurden nicht zurückgesetzt; es ist nichts verloren.')
+    expect(alert.textContent).toMatch(advice)
+    expect(alert.textContent).toContain(reason)
+    expect(document.activeElement).toBe(alert)
+    buttonByText('Abbrechen', dialog()!).click()
+    await settle()
+    buttonByText('Zurücksetzen', wrapper!.element.parentElement!).click()
+    await settle()
+    expect(dialog()!.querySelector('[role="alert"]')).toBeNull()
   })
 
   it('holds HideResetModal only while mounted', async () => {
