@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { indexLaw } from "../src/jobs.ts";
 import { parseLaw, type ParsedLaw } from "../src/law.ts";
 import { readSources } from "../src/sources.ts";
+import { HELD_OUT_LOOKUPS } from "./heldOutLookups.ts";
 import { LOOKUPS } from "./lookups.ts";
 import { haveRealLaws, markupText, pageLunr, realLaws } from "./support.ts";
 
@@ -48,19 +49,23 @@ describe.skipIf(!haveRealLaws)("the search on the official test laws", () => {
     }
   });
 
-  it("puts the provision a look-up names first (or among the first three) often enough", () => {
+  // The table tuned on, and the one kept apart from the tuning, each with its floors.
+  it.each([
+    ["the tuned look-ups", LOOKUPS, 0.85, 0.94],
+    ["the held-out look-ups", HELD_OUT_LOOKUPS, 0.8, 0.85],
+  ])("puts the provision %s name first (or among the first three) often enough", (name, table, firstShare, topThreeShare) => {
     const missed: string[] = [];
     let first = 0;
     let topThree = 0;
-    for (const { law, query, first: wanted } of LOOKUPS) {
+    for (const { law, query, first: wanted } of table) {
+      expect(lawOf(law).law.subdivisions.map((s) => s.description), `${law} ${wanted}`).toContain(wanted);
       const position = lawOf(law).search(query).indexOf(wanted);
       if (position === 0) first++;
       if (position >= 0 && position < 3) topThree++;
       else missed.push(`${law} "${query}": ${wanted} at ${position}`);
     }
-    console.log(`look-ups: ${first} of ${LOOKUPS.length} first, ${topThree} among the first three`);
-    expect(first / LOOKUPS.length).toBeGreaterThanOrEqual(0.85);
-    expect(topThree / LOOKUPS.length, missed.join("\n")).toBeGreaterThanOrEqual(0.94);
+    console.log(`${name}: ${first} of ${table.length} first, ${topThree} among the first three`);
+    expect(first / table.length).toBeGreaterThanOrEqual(firstShare);
+    expect(topThree / table.length, missed.join("\n")).toBeGreaterThanOrEqual(topThreeShare);
   });
 });
-
