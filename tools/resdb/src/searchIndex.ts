@@ -103,11 +103,18 @@ const DESIGNATION_NUMBER = /^(?:Art|§)\s*(\d+[a-z]?)$/;
  */
 function subjectsOf(title: string, plain: string, lowerCase: ReadonlySet<string>): string[] {
   const subjects: string[] = [];
+  // A heading's adjectives only qualify its term ("Besondere gesetzliche Milderungsgründe" is not
+  // about the Gesetz): its nouns, written with a capital, which the law never writes in lower case.
+  const nounsOf = (phrase: string) =>
+    phrase
+      .split(" ")
+      .filter((w) => /^\p{Lu}/u.test(w) && !lowerCase.has(w.toLowerCase()))
+      .join(" ");
   for (const part of title.replace(/<[^>]*>/g, " ").split(";")) {
     const phrase = part.replace(/\s+/g, " ").trim();
     const named = NAMES_TERM.exec(phrase);
     if (named) subjects.push(named[1]);
-    else if (phrase !== "" && !words(phrase).some((w) => QUALIFIERS.has(w))) subjects.push(...phrase.split(CONJUNCTIONS));
+    else if (phrase !== "" && !words(phrase).some((w) => QUALIFIERS.has(w))) subjects.push(...phrase.split(CONJUNCTIONS).map(nounsOf));
   }
   for (const [, inner] of plain.matchAll(IN_PARENTHESES))
     if (PARENTHESISED_TERM.test(inner) && !NOT_TERMS.test(inner) && !QUALIFIERS.has(words(inner)[0])) subjects.push(inner);
