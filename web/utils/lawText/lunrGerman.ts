@@ -27,9 +27,9 @@ export function loadLawIndex(jsonData: string): lunr.Index {
 
 // lunr keeps a term's postings as parsed: per field an object keyed by the refs of the
 // subdivisions that hold it, each with its metadata (none here). A ref is a subdivision id, which
-// JavaScriptCore takes for an array index and keeps in a vector as long as the largest: the index
-// of a law of 2,750 subdivisions took over 200 MB. So the postings are read as lists of refs, and
-// a term's are made into lunr's form only when a search asks for them.
+// JavaScriptCore takes for an array index, storing each such object as a sparse array: the index
+// of a law of 2,750 subdivisions with the smallest ids took over 200 MB. So the postings are read
+// as lists of refs, and a term's are made into lunr's form only when a search asks for them.
 type PostingLists = { _index: number } & Record<string, number[]>
 type Posting = { _index: number } & Record<string, object>
 
