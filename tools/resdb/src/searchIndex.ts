@@ -71,7 +71,7 @@ function leadOf(plain: string): string {
 // ("Besonders schwerer Fall des Diebstahls", "Raub mit Todesfolge", "Geldstrafe neben Freiheitsstrafe").
 const QUALIFIERS = new Set(
   (
-    "des der dem den die das eines einer einem eines von vom zu zum zur mit bei beim für gegen in im " +
+    "des der dem den die das eines einer einem von vom zu zum zur mit bei beim für gegen in im " +
     "an am auf aus nach über unter vor ohne durch neben wegen trotz zwischen bis als statt außer innerhalb " +
     "außerhalb gegenüber hinsichtlich"
   ).split(" "),
