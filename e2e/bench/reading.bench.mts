@@ -1,7 +1,8 @@
 // Reader benchmark in the real window, on the largest law of the shipped database.
 //   QUENDAL_BUILD_DIR=build xvfb-run -a dbus-run-session -- npx tsx e2e/bench/reading.bench.mts
 // Prints: navigation to first painted subdivision per list mode, index load, median search
-// keystroke, and the web process's memory after opening the law. With the virtual scroller the
+// keystroke, and the web process's memory after opening the law (resident and proportional, and
+// their growth from the library page in the same run), also for a law as long as the civil code. With the virtual scroller the
 // first paint is the median of three fresh starts, beside an anchor from the same run: the
 // largest law without a large table, which shows the reader's cost apart from the table's.
 import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs'
@@ -20,19 +21,48 @@ const RUNS = 3
 // The ratio of the longest law to the Grundgesetz is near the machine's noise: more runs for it.
 const RATIO_RUNS = 5
 
-/** Resident memory (kB) of the web processes started for this app's home directory. */
-function webProcessKb(app: App): number {
-  let total = 0
+/**
+ * Resident and proportional memory (kB) of the web processes started for this app's home
+ * directory. The proportional share also moves with other programs that map the same libraries.
+ */
+function webProcessKb(app: App): { rss: number; pss: number } {
+  const total = { rss: 0, pss: 0 }
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
       if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
       if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${app.home}`)) continue
-      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0)
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+      total.rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0)
+      total.pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0)
     } catch {
       /* gone meanwhile */
     }
   }
   return total
+}
+
+/**
+ * Once a law has been opened from the library page (the memory there is `before`): the index's
+ * answer and load, the web process's memory when the law has come whole, and the search
+ * keystrokes.
+ */
+async function afterOpening(app: App, before: { rss: number; pss: number }, label: string): Promise<void> {
+  await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 30_000)
+  results[`index answer from the native side${label} (ms)`] = (await measures(app, 'law-index-fetch'))[0].toFixed(1)
+  results[`index load${label}: parse and deserialise (ms)`] = (await measures(app, 'law-index-load'))[0].toFixed(1)
+  // The rest of a long law's list comes after its first paint.
+  await sleep(2000)
+  const after = webProcessKb(app)
+  const mb = (kb: number) => (kb / 1024).toFixed(0)
+  results[`web process memory after opening${label}, RSS / PSS (MB)`] = `${mb(after.rss)} / ${mb(after.pss)}`
+  results[`web process memory growth on opening${label}, RSS / PSS (MB)`] = `${mb(after.rss - before.rss)} / ${mb(after.pss - before.pss)}`
+  const field = await app.find('#SecondaryNavSearch input')
+  await app.click(field)
+  for (const key of query) await app.type(field, key)
+  await sleep(300)
+  const times = await measures(app, 'law-search')
+  results[`search keystroke${label}, median of ${times.length} (ms)`] = median(times).toFixed(2)
+  results[`search keystroke${label}, max (ms)`] = Math.max(...times).toFixed(2)
 }
 
 /**
@@ -120,19 +150,7 @@ try {
       lawRuns.push(await firstPaint(app, law.id))
       if (run > 0) continue
       await app.waitFor('performance.getEntriesByName("law-index-load").length > 0', 20_000)
-      if (!mode.virtual) continue
-      results['index answer from the native side (ms)'] = (await measures(app, 'law-index-fetch'))[0].toFixed(1)
-      results['index load: parse and deserialise (ms)'] = (await measures(app, 'law-index-load'))[0].toFixed(1)
-      await sleep(500)
-      results['web process memory after opening (MB)'] = (webProcessKb(app) / 1024).toFixed(0)
-      results['web process memory growth (MB)'] = ((webProcessKb(app) - before) / 1024).toFixed(0)
-      const field = await app.find('#SecondaryNavSearch input')
-      await app.click(field)
-      for (const key of query) await app.type(field, key)
-      await sleep(300)
-      const times = await measures(app, 'law-search')
-      results[`search keystroke, median of ${times.length} (ms)`] = median(times).toFixed(2)
-      results['search keystroke, max (ms)'] = Math.max(...times).toFixed(2)
+      if (mode.virtual) await afterOpening(app, before, '')
     }
     const of = mode.virtual ? `, median of ${RUNS}` : ''
     results[`first paint, ${name}${of} (ms)`] = median(lawRuns.map((r) => r.paint)).toFixed(1)
@@ -173,7 +191,13 @@ try {
     process.env.QUENDAL_BUILD_DIR = tree
     const long = readLaws()
     await ratio(long, 'long law')
-    await longestFrameGapRuns(lawByAbbr(long, LONG_LAW_ABBR), `, ${LONG_LAW_ABBR}`)
+    const longLaw = lawByAbbr(long, LONG_LAW_ABBR)
+    await longestFrameGapRuns(longLaw, `, ${LONG_LAW_ABBR}`)
+    // Its memory, from the library page of a fresh program to the law come whole, in one run.
+    app = await freshLibrary(app, LONG_LAW_ABBR)
+    const before = webProcessKb(app)
+    await firstPaint(app, longLaw.id)
+    await afterOpening(app, before, `, ${LONG_LAW_ABBR} (${longLaw.subdivisions.length} subdivisions)`)
   }
 } finally {
   await app.quit()

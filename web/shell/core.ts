@@ -95,9 +95,12 @@ async function fetchAnswer(url: string): Promise<Response & { body: ReadableStre
   return response as Response & { body: ReadableStream<Uint8Array> }
 }
 
-/** The JSON text of an unparsed answer; fetches a kept one. */
-export async function answerText(answer: Unparsed): Promise<string> {
-  return 'json' in answer ? answer.json : (await fetchAnswer(answer.url)).text()
+/**
+ * The value of an unparsed answer; fetches a kept one. Its text is parsed where it is read and
+ * never becomes a script's string: a long law's index would keep megabytes of it until collected.
+ */
+export async function answerJson<T>(answer: Unparsed): Promise<T> {
+  return 'json' in answer ? JSON.parse(answer.json) as T : (await fetchAnswer(answer.url)).json() as Promise<T>
 }
 
 /** Where a JSON array's text stands: its top-level items are counted as they end. */

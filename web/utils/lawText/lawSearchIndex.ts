@@ -1,6 +1,6 @@
 import type lunr from 'lunr'
 import type { BackendLawIndex } from '@/api/records'
-import { answerText, type Unparsed } from '@/shell/core'
+import { answerJson, type Unparsed } from '@/shell/core'
 import { loadLawIndex } from './lunrGerman'
 import { searchTyped } from './searchQuery'
 
@@ -26,7 +26,7 @@ export type IndexReply =
 export async function answer(indices: Map<number, lunr.Index>, request: IndexRequest): Promise<IndexReply> {
   if (request.kind === 'load') {
     try {
-      const record = JSON.parse(await answerText(request.answer)) as BackendLawIndex
+      const record = await answerJson<BackendLawIndex>(request.answer)
       indices.set(request.law, loadLawIndex(record.json_data))
       return { kind: 'loaded', law: request.law }
     }
