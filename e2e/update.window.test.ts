@@ -179,7 +179,7 @@ describe('closing the window during a download', () => {
     await quitting
     expect(took).toBeLessThan(2000)
     // The lock went with the window: the next start on the same data folder comes up.
-    const again = await app.restart()
+    const again = await startFrame({ home: app.home })
     try {
       expect(await again.invoke('db_err')).toBe('')
     } finally {

@@ -14,11 +14,30 @@ namespace shell::http {
 
 namespace {
 
-// libcurl calls it about once a second, also while it connects or waits: a non-zero answer ends
-// the transfer.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* closing = static_cast<const std::atomic<bool>*>(user);
-    return closing != nullptr && closing->load() ? 1 : 0;
+// Runs the transfer in steps of at most 100 ms, so that it ends soon after `closing` is set
+// (libcurl's own progress callback comes only about once a second while a host stalls).
+CURLcode run(CURL* curl, const std::atomic<bool>* closing) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode rc = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (closing != nullptr && closing->load()) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi.get(), &left)) {
+        if (m->msg == CURLMSG_DONE) rc = m->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return rc;
 }
 
 struct transfer {
@@ -150,10 +169,7 @@ result<response> perform(const request& r) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(r.closing.get()));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = run(c, r.closing.get());
     res.url = last_url(c, r);
     if (t.too_large) return error{too_large_text(r, res.url, t.announced), updater::failure::too_large};
     if (rc != CURLE_OK) return error{std::string(curl_easy_strerror(rc)) + " (" + res.url + ")", failure_kind(rc)};
