@@ -1,10 +1,13 @@
 #include "shell/app_core.hpp"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "core_modules.hpp"
 #include "shell/acl.hpp"
@@ -39,7 +42,64 @@ std::optional<std::string> refused_args(std::string_view name, const invoke_payl
     return std::nullopt;
 }
 
+// A random (version 4) UUID: a kept answer's address says nothing of what it holds.
+std::string random_id() {
+    unsigned char b[16];
+    for (std::size_t got = 0; got < sizeof b;) {
+        auto n = ::getrandom(b + got, sizeof b - got, 0);
+        if (n < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "no random id for the answer");
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (std::size_t i = 0; i < sizeof b; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += hex[b[i] >> 4];
+        id += hex[b[i] & 0x0f];
+    }
+    return id;
+}
+
 }  // namespace
+
+kept_answers::kept_answers(bounds b, std::function<clock::time_point()> now) : m_bounds(b), m_now(std::move(now)) {}
+
+void kept_answers::erase(std::size_t i) {
+    m_bytes -= m_kept[i].text.size();
+    m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+std::string kept_answers::keep(std::string_view label, std::string text) {
+    auto now = m_now();
+    while (!m_kept.empty() && (now - m_kept.front().at > m_bounds.age || m_bytes + text.size() > m_bounds.bytes)) {
+        erase(0);
+    }
+    std::string path = std::string(answer_prefix) + random_id();
+    m_bytes += text.size();
+    m_kept.push_back({path, std::string(label), std::move(text), now});
+    return path;
+}
+
+std::optional<std::string> kept_answers::take(std::string_view label, std::string_view path) {
+    for (std::size_t i = 0; i < m_kept.size(); ++i) {
+        if (m_kept[i].path != path) continue;
+        if (m_kept[i].label != label) return std::nullopt;
+        m_bytes -= m_kept[i].text.size();
+        std::string text = std::move(m_kept[i].text);
+        m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+        return text;
+    }
+    return std::nullopt;
+}
+
+void kept_answers::drop(std::string_view label) {
+    for (std::size_t i = m_kept.size(); i-- > 0;) {
+        if (m_kept[i].label == label) erase(i);
+    }
+}
 
 app_core::app_core(context ctx, std::unique_ptr<backend> be, std::vector<std::unique_ptr<plugin>> plugins,
                    state_registry states, invoke_handler handler, setup_hook hook)
@@ -107,6 +167,26 @@ void app_core::on_invoke(std::string_view window_label, std::string_view origin,
         return;
     }
     if (!respond.answered()) respond.reject("Command " + std::string(name) + " not found");
+}
+
+void app_core::on_invoke(std::string_view window_label, std::string_view origin, std::string_view name,
+                         const invoke_payload& payload, reply_fn send) {
+    responder respond(
+        [this, send, label = std::string(window_label)](std::string json_text) {
+            if (json_text.size() < large_answer) return send({reply::kind::answer, std::move(json_text)});
+            std::string path;
+            try {
+                path = m_answers.keep(label, std::move(json_text));
+            } catch (const std::exception& e) {  // the call is answered by now: it must not go unanswered
+                return send({reply::kind::rejection, nlohmann::json(e.what()).dump()});
+            }
+            send({reply::kind::kept, std::move(path)});
+        },
+        [send](nlohmann::json v) {
+            // An error text may quote a file name that is not UTF-8.
+            send({reply::kind::rejection, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+        });
+    on_invoke(window_label, origin, name, payload, respond);
 }
 
 void app_core::emit(std::string_view event, std::string_view payload_json) {

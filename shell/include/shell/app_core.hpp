@@ -1,7 +1,10 @@
 #pragma once
 // The running application, shared by every backend: routing of calls, state, paths, events.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,64 @@
 namespace shell {
 
 using setup_hook = std::function<result<void>(app_handle&)>;
+
+/// From this size on an answer is kept for the page to fetch instead of sent in the reply: the
+/// text of a reply is copied and converted several times on its way into the page, a fetched
+/// body is not.
+inline constexpr std::size_t large_answer = 64 * 1024;
+/// Where a kept answer is served: this, then its random id.
+inline constexpr std::string_view answer_prefix = "/__answer/";
+
+/// How a call is answered to the backend that delivered it.
+struct reply {
+    enum class kind { answer, kept, rejection };
+    kind how;
+    std::string text;  // the answer's JSON text, the path a kept answer is served at, or the rejection's JSON
+};
+using reply_fn = std::function<void(reply)>;
+
+/// The large answers kept for the pages, each fetched once by the window it was made for. What a
+/// page never fetches goes when its window loads another document or closes, and in any case
+/// within the bounds: the oldest go first once the kept texts together would pass `bytes`, and
+/// whatever was kept longer ago than `age` goes when the next answer is kept. The newest answer
+/// always stays, however large. Main thread only.
+class kept_answers {
+public:
+    using clock = std::chrono::steady_clock;
+    struct bounds {
+        std::size_t bytes;
+        clock::duration age;
+    };
+    /// About three times the largest answer a law gives (the index of a law as long as the civil
+    /// code, some 10 MB), so that two such laws opened at once still fit; a page fetches what it
+    /// asked for within a few frames, so a minute-old answer was given up.
+    static constexpr bounds default_bounds{32u << 20, std::chrono::seconds(60)};
+
+    explicit kept_answers(bounds b = default_bounds, std::function<clock::time_point()> now = clock::now);
+
+    /// Keeps `text` for window `label`; answers the path it is served at.
+    std::string keep(std::string_view label, std::string text);
+    /// Takes the answer kept at `path` for window `label`; nothing when there is none (taken,
+    /// dropped, unknown, or another window's).
+    std::optional<std::string> take(std::string_view label, std::string_view path);
+    /// Drops what is kept for window `label`.
+    void drop(std::string_view label);
+    /// The number of kept answers and their bytes.
+    [[nodiscard]] std::size_t count() const { return m_kept.size(); }
+    [[nodiscard]] std::size_t bytes() const { return m_bytes; }
+
+private:
+    struct kept {
+        std::string path, label, text;
+        clock::time_point at;
+    };
+    void erase(std::size_t i);
+
+    bounds m_bounds;
+    std::function<clock::time_point()> m_now;
+    std::vector<kept> m_kept;  // oldest first
+    std::size_t m_bytes = 0;
+};
 
 class app_core final : public app_handle {
 public:
@@ -31,6 +92,13 @@ public:
     /// then the plugin or the command handler; a declined call is rejected as not found.
     void on_invoke(std::string_view window_label, std::string_view origin, std::string_view name,
                    const invoke_payload& payload, responder& respond);
+    /// The same for a backend: a large answer is kept for the window to fetch, a rejection comes
+    /// as its JSON text.
+    void on_invoke(std::string_view window_label, std::string_view origin, std::string_view name,
+                   const invoke_payload& payload, reply_fn send);
+
+    /// What is kept for the pages; the backend serves it and says when a window's document goes.
+    [[nodiscard]] kept_answers& answers() { return m_answers; }
 
     // app_handle
     [[nodiscard]] const state_registry& states() const override { return m_states; }
@@ -52,6 +120,7 @@ private:
     invoke_handler m_handler;
     setup_hook m_setup;
     path_resolver m_paths;
+    kept_answers m_answers;
     bool m_setup_done = false;
     bool m_restart = false;
 };
