@@ -168,4 +168,29 @@ TEST_F(Dispatch, BytePayloadsFailOnlyCommandsWithArguments) {
     });
 }
 
+TEST_F(Dispatch, ALongLawsTextIsKeptForThePageAndFetchedOnce) {
+    {
+        fixture::database db(m_env.shipped_db());
+        for (int id = 1; id <= 3; ++id) {
+            db.insert("Subdivision", {std::int64_t{id}, std::string("§ 1"), std::string("T"),
+                                      "<P>" + std::string(30000, 'x') + "</P>", std::string(""), std::int64_t{1},
+                                      std::int64_t{-1}});
+        }
+    }
+    run([](headless_backend& h) {
+        auto kept = h.invoke_unfetched("subdivisions_from_law_id", nlohmann::json{{"lawId", 1}});
+        ASSERT_TRUE(kept.ok);
+        ASSERT_NE(kept.kept, "");
+        auto text = h.fetch(kept.kept);
+        ASSERT_TRUE(text);
+        auto list = nlohmann::json::parse(*text);
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[2]["id"], 3);
+        EXPECT_EQ(h.fetch(kept.kept), std::nullopt);
+        // As the page's client reads it: the same text, nothing left kept.
+        EXPECT_EQ(h.invoke("subdivisions_from_law_id", nlohmann::json{{"lawId", 1}}).text, *text);
+        EXPECT_EQ(h.core()->answers().count(), 0u);
+    });
+}
+
 }  // namespace
