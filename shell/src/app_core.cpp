@@ -12,7 +12,7 @@
 #include "core_modules.hpp"
 #include "shell/acl.hpp"
 #include "shell/json_guard.hpp"
-#include "shell/message.hpp"
+#include "shell/json_number.hpp"
 
 namespace shell {
 
@@ -64,6 +64,37 @@ std::string random_id() {
 }
 
 }  // namespace
+
+void ready_call_args(std::string_view cmd, nlohmann::json& args) {
+    if (cmd.starts_with(plugin_prefix)) big_integers_to_floats(args);
+}
+
+result<page_message> decode_page_message(std::string_view text) {
+    // Parsed whole, and kept whole by some commands (a visit's label): a huge text would block
+    // the window and fill the history.
+    if (text.size() > max_message_bytes) {
+        return error{"invalid message: " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                     std::to_string(max_message_bytes)};
+    }
+    if (json_text_deeper_than(text)) {
+        return error{"invalid message: nested deeper than " + std::to_string(max_json_depth) + " levels"};
+    }
+    nlohmann::json message;
+    try {
+        message = parse_keeping_big_integers(text);
+    } catch (const nlohmann::json::exception& e) {  // also out_of_range: "1e400"
+        return error{"invalid message: not JSON: " + json_error_reason(e)};
+    }
+    if (!message.is_object()) return error{"invalid message: expected an object"};
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) return error{"invalid message: `cmd` must be a string"};
+    page_message out{cmd->get<std::string>(), nlohmann::json::object()};
+    if (auto args = message.find("args"); args != message.end()) {
+        ready_call_args(out.cmd, *args);
+        out.payload = std::move(*args);
+    }
+    return out;
+}
 
 kept_answers::kept_answers(bounds b, std::function<clock::time_point()> now) : m_bounds(b), m_now(std::move(now)) {}
 
@@ -178,15 +209,27 @@ void app_core::on_invoke(std::string_view window_label, std::string_view origin,
             try {
                 path = m_answers.keep(label, std::move(json_text));
             } catch (const std::exception& e) {  // the call is answered by now: it must not go unanswered
-                return send({reply::kind::rejection, nlohmann::json(e.what()).dump()});
+                return send(reply::rejected(e.what()));
             }
             send({reply::kind::kept, std::move(path)});
         },
-        [send](nlohmann::json v) {
-            // An error text may quote a file name that is not UTF-8.
-            send({reply::kind::rejection, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
-        });
+        [send](nlohmann::json v) { send(reply::rejected(v)); });
     on_invoke(window_label, origin, name, payload, respond);
+}
+
+bool app_core::on_message(std::string_view window_label, std::string_view origin, std::string_view text,
+                          reply_fn send) {
+    auto message = decode_page_message(text);
+    if (!message) {
+        send(reply::rejected(message.err()));
+        return false;
+    }
+    if (message.value().cmd == "__quendal_ready") {
+        send({reply::kind::answer, "null"});
+        return true;
+    }
+    on_invoke(window_label, origin, message.value().cmd, message.value().payload, std::move(send));
+    return false;
 }
 
 void app_core::emit(std::string_view event, std::string_view payload_json) {

@@ -1,7 +1,7 @@
 #include "shell/headless.hpp"
 
 #include "shell/json_number.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 
 namespace shell {
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "gtk/backend.hpp"
-#include "shell/message.hpp"
 
 namespace shell::gtk {
 
@@ -98,24 +97,14 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         return TRUE;
     }
     g_string text(jsc_value_to_string(value));
-    auto message = decode_page_message(text.get());
-    if (!message) {
-        handle->send("e" + nlohmann::json(message.err()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        return TRUE;
-    }
-    if (message.value().cmd == "__quendal_ready") {
-        handle->send("onull");
-        be.page_ready(*w);
-        return TRUE;
-    }
     const char* uri = webkit_web_view_get_uri(w->view);
     std::string label = w->label;  // the window may go away inside the call
     auto send = [handle](shell::reply r) { handle->send(tag(r.how) + r.text); };
     try {
-        be.core().on_invoke(label, uri ? uri : "", message.value().cmd, message.value().payload, send);
+        if (be.core().on_message(label, uri ? uri : "", text.get(), send)) be.page_ready(*w);
     } catch (const std::exception& e) {
         // Nothing may leave a GLib callback by exception.
-        send({shell::reply::kind::rejection, nlohmann::json(e.what()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+        send(shell::reply::rejected(e.what()));
     }
     return TRUE;
 }

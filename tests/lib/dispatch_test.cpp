@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/json_number.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 #include "support/app_env.hpp"
 #include "support/fixture.hpp"
 

@@ -66,6 +66,21 @@ TEST(AppCore, RoutesCallsAndRejectsWhatNobodyHandles) {
             EXPECT_EQ(out.ok, r.ok) << r.name;
             EXPECT_EQ(out.text, r.text) << r.name;
         }
+        // A posted text is read first; the bridge's hello is answered and reported.
+        struct posted { std::string_view text; bool hello; shell::reply::kind how; std::string answer; };
+        const posted texts[] = {
+            {R"({"cmd":"__quendal_ready"})", true, shell::reply::kind::answer, "null"},
+            {R"({"cmd":"mine","args":{}})", false, shell::reply::kind::answer, "1"},
+            {R"({"cmd":"other"})", false, shell::reply::kind::rejection, "\"Command other not found\""},
+            {R"([1])", false, shell::reply::kind::rejection, "\"invalid message: expected an object\""},
+        };
+        for (const auto& p : texts) {
+            std::optional<shell::reply> got;
+            EXPECT_EQ(h.core()->on_message("main", "quendal://localhost/", p.text, [&](shell::reply r) { got = r; }), p.hello);
+            ASSERT_TRUE(got) << p.text;
+            EXPECT_EQ(got->how, p.how) << p.text;
+            EXPECT_EQ(got->text, p.answer) << p.text;
+        }
         h.exit(7);
     });
     EXPECT_EQ(app.value()->run(), 7);

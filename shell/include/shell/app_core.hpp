@@ -19,6 +19,30 @@ namespace shell {
 
 using setup_hook = std::function<result<void>(app_handle&)>;
 
+// What the page posts to the bridge: one JSON text {"cmd": name, "args": value}.
+
+/// The shell's plugin commands are named "plugin:<module>|<command>".
+inline constexpr std::string_view plugin_prefix = "plugin:";
+
+/// Readies a call's parsed arguments for `cmd`: the program's own commands name an integer that
+/// does not fit by its digits; plugin commands take JSON values as the library reads them.
+void ready_call_args(std::string_view cmd, nlohmann::json& args);
+
+struct page_message {
+    std::string cmd;
+    invoke_payload payload;  // `args`, an empty object when missing
+};
+
+/// The largest posted text taken, in bytes. The page's largest calls (a store file's whole
+/// shortcut map, a visit with its query) are a few kilobytes.
+inline constexpr std::size_t max_message_bytes = std::size_t{1} << 20;
+
+/// Decodes one posted text. Refuses, with a text that says why, anything that is not such an
+/// object, and, before parsing it, text longer than `max_message_bytes` or nested deeper than
+/// `max_json_depth`.
+[[nodiscard]] result<page_message> decode_page_message(std::string_view text);
+
+
 /// From this size on an answer is kept for the page to fetch instead of sent in the reply: the
 /// text of a reply is copied and converted several times on its way into the page, a fetched
 /// body is not.
@@ -31,6 +55,11 @@ struct reply {
     enum class kind { answer, kept, rejection };
     kind how;
     std::string text;  // the answer's JSON text, the path a kept answer is served at, or the rejection's JSON
+
+    /// A rejection carrying `value`. An error text may quote a file name that is not UTF-8.
+    static reply rejected(const nlohmann::json& value) {
+        return {kind::rejection, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
 };
 using reply_fn = std::function<void(reply)>;
 
@@ -96,6 +125,10 @@ public:
     /// as its JSON text.
     void on_invoke(std::string_view window_label, std::string_view origin, std::string_view name,
                    const invoke_payload& payload, reply_fn send);
+
+    /// One text the page posted, read and answered as `on_invoke` answers. Answers true when it
+    /// was the bridge's hello (answered null), which tells the backend that the page is ready.
+    bool on_message(std::string_view window_label, std::string_view origin, std::string_view text, reply_fn send);
 
     /// What is kept for the pages; the backend serves it and says when a window's document goes.
     [[nodiscard]] kept_answers& answers() { return m_answers; }
