@@ -1,5 +1,6 @@
 #pragma once
-// The running application, shared by every backend: routing of calls, state, paths, events.
+// The running application, shared by every backend: what the page posts, routing of calls, the
+// answers kept for the pages, state, paths, events.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -41,7 +42,6 @@ inline constexpr std::size_t max_message_bytes = std::size_t{1} << 20;
 /// object, and, before parsing it, text longer than `max_message_bytes` or nested deeper than
 /// `max_json_depth`.
 [[nodiscard]] result<page_message> decode_page_message(std::string_view text);
-
 
 /// From this size on an answer is kept for the page to fetch instead of sent in the reply: the
 /// text of a reply is copied and converted several times on its way into the page, a fetched
