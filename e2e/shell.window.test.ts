@@ -57,11 +57,11 @@ describe('the program window', () => {
     const seen = await app.executeAsync<{ url: string; same: boolean; again: string; madeUp: string; small: unknown }>(`
       const ipc = window.__QUENDAL_IPC__
       const failure = (path) => fetch(path).then((r) => 'status ' + r.status, (e) => e.name)
-      for (const law of await ipc.invoke('law_all', { page: 0, limit: 1000 })) {
+      for (const law of JSON.parse((await ipc.invokeUnparsed('law_all', { page: 0, limit: 1000 })).json)) {
         const answer = await ipc.invokeUnparsed('subdivisions_from_law_id', { lawId: law.id })
         if (!answer.url) continue
         const text = await (await fetch(answer.url)).text()
-        const same = JSON.stringify(JSON.parse(text)) === JSON.stringify(await ipc.invoke('subdivisions_from_law_id', { lawId: law.id }))
+        const same = JSON.parse(text).every((s) => s.law === law.id) && text === await (await fetch((await ipc.invokeUnparsed('subdivisions_from_law_id', { lawId: law.id })).url)).text()
         return { url: answer.url, same, again: await failure(answer.url), madeUp: await failure('/__answer/' + crypto.randomUUID()),
           small: await ipc.invokeUnparsed('plugin:app|version') }
       }
@@ -91,13 +91,13 @@ describe('the program window', () => {
     const got = await app.executeAsync<unknown>(`
       const ipc = window.__QUENDAL_IPC__
       const seen = new Promise((ok) => ipc.on('e2e-ping', ok))
-      await ipc.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { n: 1, text: 'a "quoted" \\\\ path' } })
+      await ipc.invokeUnparsed('plugin:event|emit', { event: 'e2e-ping', payload: { n: 1, text: 'a "quoted" \\\\ path' } })
       return await seen`)
     expect(got).toEqual({ n: 1, text: 'a "quoted" \\ path' })
     // An event that arrives before anyone listens waits for the first listener.
     const early = await app.executeAsync<unknown>(`
       const ipc = window.__QUENDAL_IPC__
-      await ipc.invoke('plugin:event|emit', { event: 'e2e-early', payload: [1, 2] })
+      await ipc.invokeUnparsed('plugin:event|emit', { event: 'e2e-early', payload: [1, 2] })
       await new Promise((ok) => setTimeout(ok, 200))
       return await new Promise((ok) => ipc.on('e2e-early', ok))`)
     expect(early).toEqual([1, 2])

@@ -315,13 +315,11 @@ describe('reset in the window', () => {
     await app.invoke('set_bookmark_for_law_id', { lawId: law.id, bookmark: true })
     await goTo(app, '/laws')
     await goTo(app, '/')
-    await app.executeAsync(`
-      const ipc = window.__QUENDAL_IPC__
-      for (const [path, key, value] of args[0]) {
-        const rid = await ipc.invoke('plugin:store|load', { path })
-        await ipc.invoke('plugin:store|set', { rid, key, value })
-        await ipc.invoke('plugin:store|save', { rid })
-      }`, [['settings.json', 'paginationLimit', 77], ['hotkeys.json', 'LawTextListFocus', { defaults: ['l'], keys: ['j'] }]])
+    for (const [path, key, value] of [['settings.json', 'paginationLimit', 77], ['hotkeys.json', 'LawTextListFocus', { defaults: ['l'], keys: ['j'] }]] as const) {
+      const rid = await app.invoke<number>('plugin:store|load', { path })
+      await app.invoke('plugin:store|set', { rid, key, value })
+      await app.invoke('plugin:store|save', { rid })
+    }
     expect((await app.invoke<{ name: string }[]>('history_latest', { limit: 10 })).map((v) => v.name)).toContain('laws')
 
     await app.click(await byText(app, 'main button', 'Zurücksetzen'))
@@ -337,10 +335,9 @@ describe('reset in the window', () => {
       expect(again.home).toBe(home)
       expect(await again.invoke('law_bookmarks')).toEqual([])
       expect((await again.invoke<{ name: string }[]>('history_latest', { limit: 10 })).map((v) => v.name)).not.toContain('laws')
-      const kept = await again.executeAsync(`
-        const ipc = window.__QUENDAL_IPC__
-        const read = async (path, key) => (await ipc.invoke('plugin:store|get', { rid: await ipc.invoke('plugin:store|load', { path }), key }))[0]
-        return [await read('settings.json', 'paginationLimit'), await read('hotkeys.json', 'LawTextListFocus')]`)
+      const read = async (path: string, key: string) =>
+        (await again.invoke<unknown[]>('plugin:store|get', { rid: await again.invoke<number>('plugin:store|load', { path }), key }))[0]
+      const kept = [await read('settings.json', 'paginationLimit'), await read('hotkeys.json', 'LawTextListFocus')]
       expect(kept).toEqual([77, { defaults: ['l'], keys: ['j'] }])
     } finally {
       await again.quit()

@@ -167,7 +167,7 @@ describe('closing the window during a download', () => {
     const app = await startFrame()
     const found = await app.invoke<{ rid: number }>('plugin:updater|check')
     // Never answered: the host takes the request and sends nothing.
-    await app.execute('window.__QUENDAL_IPC__.invoke("plugin:updater|download_and_install", { rid: arguments[0] }).catch(() => {}); return 1', found.rid)
+    await app.execute('window.__QUENDAL_IPC__.invokeUnparsed("plugin:updater|download_and_install", { rid: arguments[0] }).catch(() => {}); return 1', found.rid)
     for (let i = 0; i < 100 && !server.requests.includes('/stalled-0.3.0'); i++) await new Promise((r) => setTimeout(r, 50))
     expect(server.requests).toContain('/stalled-0.3.0')
     const programs = processesIn(copy.dir)

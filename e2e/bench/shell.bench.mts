@@ -67,11 +67,11 @@ try {
   await sleep(3000) // let the start page settle
   const perCall = await app.executeAsync<number[]>(`
     const ipc = window.__QUENDAL_IPC__
-    for (let i = 0; i < 50; i++) await ipc.invoke('plugin:app|version')
+    for (let i = 0; i < 50; i++) await ipc.invokeUnparsed('plugin:app|version')
     const out = []
     for (let b = 0; b < 20; b++) {
       const t0 = performance.now()
-      for (let i = 0; i < 50; i++) await ipc.invoke('plugin:app|version')
+      for (let i = 0; i < 50; i++) await ipc.invokeUnparsed('plugin:app|version')
       out.push((performance.now() - t0) / 50)
     }
     return out`)

@@ -180,9 +180,10 @@ export class App {
     return r.v as T
   }
 
-  /** Calls a command through the page's bridge; rejects with its error text. */
+  /** Calls a command through the page's bridge and reads its answer, fetching a kept one; rejects with its error text. */
   invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-    return this.executeAsync<T>('return await window.__QUENDAL_IPC__.invoke(args[0], args[1])', cmd, args)
+    return this.executeAsync<T>(`const answer = await window.__QUENDAL_IPC__.invokeUnparsed(args[0], args[1])
+      return JSON.parse('json' in answer ? answer.json : await (await fetch(answer.url)).text())`, cmd, args)
   }
 
   /** Waits until `predicate` (page-side expression or function source) is true. */

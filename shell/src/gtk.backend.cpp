@@ -142,7 +142,7 @@ void gtk_backend::run_js(gtk::window& w, std::string script) {
 
 void gtk_backend::page_loading(gtk::window& w) {
     w.page_ready = false;
-    drop_answers(w.view);
+    m_core->answers().drop(w.label);
 }
 
 void gtk_backend::page_ready(gtk::window& w) {
@@ -167,7 +167,7 @@ gtk::window* gtk_backend::find(WebKitUserContentManager* manager) {
 }
 
 void gtk_backend::on_window_destroyed(gtk::window* w) {
-    drop_answers(w->view);
+    m_core->answers().drop(w->label);
     w->widget = nullptr;
     w->view = nullptr;
     w->manager = nullptr;

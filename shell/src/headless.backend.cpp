@@ -1,7 +1,7 @@
 #include "shell/headless.hpp"
 
 #include "shell/json_number.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 
 namespace shell {
 
@@ -28,22 +28,32 @@ path_resolver headless_backend::paths(const std::string&) const {
     return path_resolver(m_opts.app_data, m_opts.app_data, m_opts.app_data, m_opts.app_data, m_opts.resource);
 }
 
+headless_backend::outcome headless_backend::invoke_unfetched(std::string_view name, const invoke_payload& payload,
+                                                             std::string_view window) {
+    outcome out;
+    if (!m_core) return out;
+    m_core->on_invoke(window, m_opts.origin, name, payload, [&out](reply r) {
+        out.answered = true;
+        out.ok = r.how != reply::kind::rejection;
+        (r.how == reply::kind::kept ? out.kept : out.text) = std::move(r.text);
+    });
+    return out;
+}
+
 headless_backend::outcome headless_backend::invoke(std::string_view name, const invoke_payload& payload,
                                                    std::string_view window) {
-    outcome out;
-    responder respond(
-        [&](std::string json_text) {
-            out.answered = true;
-            out.ok = true;
-            out.text = std::move(json_text);
-        },
-        [&](nlohmann::json value) {
-            out.answered = true;
-            out.ok = false;
-            out.text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        });
-    if (m_core) m_core->on_invoke(window, m_opts.origin, name, payload, respond);
+    auto out = invoke_unfetched(name, payload, window);
+    if (!out.kept.empty()) out.text = fetch(out.kept, window).value_or("");
     return out;
+}
+
+std::optional<std::string> headless_backend::fetch(std::string_view path, std::string_view window) {
+    if (!m_core) return std::nullopt;
+    return m_core->answers().take(window, path);
+}
+
+void headless_backend::load(std::string_view window) {
+    if (m_core) m_core->answers().drop(window);
 }
 
 headless_backend::outcome headless_backend::invoke_json(std::string_view name, std::string_view args_json,

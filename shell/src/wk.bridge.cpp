@@ -1,12 +1,10 @@
 // The page's side of the bridge (a document-start script) and its message handler with reply.
 #include <exception>
-#include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "gtk/backend.hpp"
-#include "shell/message.hpp"
 
 namespace shell::gtk {
 
@@ -16,40 +14,25 @@ const char* const bridge_script = R"JS(((languages) => {
   const handler = window.webkit.messageHandlers.quendal;
   const listeners = new Map();
   const queued = new Map();
-  // Replies are "o" + result JSON or "e" + rejection JSON. Anything else is WebKit's own empty
+  // Replies are "o" + the result's JSON text, "u" + the path a large result is kept at (the
+  // page's client fetches it), or "e" + the rejection's JSON. Anything else is WebKit's own empty
   // reply to a call that native code dropped unanswered (exit, restart): the page is ending, so
   // the call never settles rather than failing.
-  // A large result comes as "u" + the path it is kept at, fetched once: the text of a script
-  // message reply is copied and converted several times on the way, a response body is not.
-  const fetched = (path) => fetch(path).then((r) => {
-    if (!r.ok) throw 'the answer could not be read';
-    return r.text();
-  });
-  const decode = (reply) => {
-    if (typeof reply !== 'string') return new Promise(() => {});
-    if (reply[0] === 'u') return fetched(reply.slice(1)).then(JSON.parse);
-    const value = JSON.parse(reply.slice(1));
-    if (reply[0] === 'o') return value;
-    throw value;
-  };
-  // The same, unparsed: the JSON text, or the address of a large answer for a worker to fetch.
   const unparsed = (reply) => {
     if (typeof reply !== 'string') return new Promise(() => {});
-    if (reply[0] === 'u') return { url: new URL(reply.slice(1), location.href).href };
     if (reply[0] === 'o') return { json: reply.slice(1) };
+    if (reply[0] === 'u') return { url: new URL(reply.slice(1), location.href).href };
     throw JSON.parse(reply.slice(1));
-  };
-  const post = (cmd, args, then) => {
-    let text;
-    try { text = JSON.stringify({ cmd: String(cmd), args: args ?? {} }); }
-    catch (e) { return Promise.reject(String(e)); }
-    return handler.postMessage(text).then(then, (e) => { throw (e && e.message) || String(e); });
   };
   const deliver = (cb, payload) => { try { cb(payload); } catch (e) { console.error(e); } };
   const ipc = Object.freeze({
     languages: Object.freeze(languages),
-    invoke(cmd, args) { return post(cmd, args, decode); },
-    invokeUnparsed(cmd, args) { return post(cmd, args, unparsed); },
+    invokeUnparsed(cmd, args) {
+      let text;
+      try { text = JSON.stringify({ cmd: String(cmd), args: args ?? {} }); }
+      catch (e) { return Promise.reject(String(e)); }
+      return handler.postMessage(text).then(unparsed, (e) => { throw (e && e.message) || String(e); });
+    },
     on(event, cb) {
       let set = listeners.get(event);
       if (!set) listeners.set(event, (set = new Set()));
@@ -77,24 +60,34 @@ const char* const bridge_script = R"JS(((languages) => {
 
 namespace {
 
-// From this size on a result is fetched instead of sent in the reply.
-constexpr std::size_t large_answer = 64 * 1024;
-
 // Holds one reference to the reply; not copyable, so no temporary gives up that reference
 // early (a call answered later, from another thread's result, would then reply undefined).
 struct reply_handle {
     WebKitScriptMessageReply* reply;
     g_ptr<JSCContext> context;
+    bool sent = false;
     reply_handle(WebKitScriptMessageReply* r, g_ptr<JSCContext> c)
         : reply(webkit_script_message_reply_ref(r)), context(std::move(c)) {}
     reply_handle(const reply_handle&) = delete;
     reply_handle& operator=(const reply_handle&) = delete;
     ~reply_handle() { webkit_script_message_reply_unref(reply); }
     void send(const std::string& text) {
+        if (sent) return;
+        sent = true;
         auto value = g_ptr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
         webkit_script_message_reply_return_value(reply, value.get());
     }
 };
+
+// The reply's first letter says what follows it (see the script above).
+char tag(reply::kind how) {
+    switch (how) {
+        case reply::kind::answer: return 'o';
+        case reply::kind::kept: return 'u';
+        case reply::kind::rejection: break;
+    }
+    return 'e';
+}
 
 gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer self) {
@@ -105,58 +98,20 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         handle->send("e\"malformed call\"");
         return TRUE;
     }
-    WebKitWebView* view = w->view;
-    responder respond([handle, &be, view](std::string json_text) {
-                          if (json_text.size() < large_answer) return handle->send("o" + json_text);
-                          // The view may be gone by now; then nobody fetches it.
-                          if (be.find(view) == nullptr) return handle->send("e\"the window is gone\"");
-                          handle->send("u" + be.keep_answer(view, std::move(json_text)));
-                      },
-                      [handle](nlohmann::json v) {
-                          // An error text may quote a file name that is not UTF-8.
-                          handle->send("e" + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-                      });
     g_string text(jsc_value_to_string(value));
-    auto message = decode_page_message(text.get());
-    if (!message) {
-        respond.reject(message.err());
-        return TRUE;
-    }
-    if (message.value().cmd == "__quendal_ready") {
-        respond.resolve("null");
-        be.page_ready(*w);
-        return TRUE;
-    }
     const char* uri = webkit_web_view_get_uri(w->view);
     std::string label = w->label;  // the window may go away inside the call
+    auto send = [handle](shell::reply r) { handle->send(tag(r.how) + r.text); };
     try {
-        be.core().on_invoke(label, uri ? uri : "", message.value().cmd, message.value().payload, respond);
+        if (be.core().on_message(label, uri ? uri : "", text.get(), send)) be.page_ready(*w);
     } catch (const std::exception& e) {
-        respond.reject(e.what());  // nothing may leave a GLib callback by exception
+        // Nothing may leave a GLib callback by exception.
+        send(shell::reply::rejected(e.what()));
     }
     return TRUE;
 }
 
 }  // namespace
-
-std::string gtk_backend::keep_answer(WebKitWebView* view, std::string text) {
-    g_string id(g_uuid_string_random());
-    std::string path = std::string(answer_prefix) + id.get();
-    m_answers.insert_or_assign(path, kept_answer{view, std::move(text)});
-    return path;
-}
-
-bool gtk_backend::take_answer(WebKitWebView* view, const std::string& path, std::string& text) {
-    auto it = m_answers.find(path);
-    if (it == m_answers.end() || it->second.view != view) return false;
-    text = std::move(it->second.text);
-    m_answers.erase(it);
-    return true;
-}
-
-void gtk_backend::drop_answers(WebKitWebView* view) {
-    std::erase_if(m_answers, [view](const auto& kept) { return kept.second.view == view; });
-}
 
 void install_bridge(gtk_backend& be, WebKitUserContentManager* manager) {
     // navigator.languages holds only the first preferred language (WebKit hides the others from

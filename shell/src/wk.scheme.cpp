@@ -1,5 +1,6 @@
 // Serves the embedded web files under quendal://localhost/.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,13 +48,14 @@ void on_request(WebKitURISchemeRequest* request, gpointer self) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string_view wanted = path ? path : "/";
     if (wanted.starts_with(answer_prefix)) {
-        // Only the view that asked for it, once.
-        std::string text;
-        if (!be.take_answer(webkit_uri_scheme_request_get_web_view(request), std::string(wanted), text)) {
+        // Only the window that asked for it, once.
+        gtk::window* w = be.find(webkit_uri_scheme_request_get_web_view(request));
+        auto text = w ? be.core().answers().take(w->label, wanted) : std::nullopt;
+        if (!text) {
             fail(request, 404, "no such answer");
             return;
         }
-        respond(request, bytes_of(std::move(text)), "application/json; charset=utf-8");
+        respond(request, bytes_of(std::move(*text)), "application/json; charset=utf-8");
         return;
     }
     const asset_table* assets = be.core().ctx().assets;

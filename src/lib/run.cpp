@@ -41,8 +41,6 @@ void* build_context(void* arg) {
     return nullptr;
 }
 
-bool invoke_handler_entry(shell::invoke_request& request) { return dispatch_command(request); }
-
 }  // namespace
 
 int run_with(std::unique_ptr<shell::backend> backend, const context_factory& make_context) {
@@ -57,7 +55,7 @@ int run_with(std::unique_ptr<shell::backend> backend, const context_factory& mak
         .plugin(shell::plugins::updater())
         .plugin(shell::plugins::fs());
     b.manage(std::make_shared<state::AppState>());
-    b.invoke_handler(invoke_handler_entry);
+    b.invoke_handler(dispatch_command);
     b.setup(setup_hook_entry);
 
     // The context is one very large routine: it gets a thread with a big stack of its own.

@@ -15,7 +15,7 @@
 #include "lib/setup.hpp"
 #include "shell/builder.hpp"
 #include "shell/headless.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 #include "shell/plugins.hpp"
 #include "state/app_state.hpp"
 #include "support/fixture.hpp"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/json_number.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 #include "support/app_env.hpp"
 #include "support/fixture.hpp"
 
@@ -165,6 +165,31 @@ TEST_F(Dispatch, BytePayloadsFailOnlyCommandsWithArguments) {
         EXPECT_EQ(outcome_of(h, "law_collections", bytes), "ok []");
         EXPECT_EQ(outcome_of(h, "db_err", bytes), R"(ok "")");
         EXPECT_EQ(outcome_of(h, "Law_all", bytes), "Command Law_all not found");
+    });
+}
+
+TEST_F(Dispatch, ALongLawsTextIsKeptForThePageAndFetchedOnce) {
+    {
+        fixture::database db(m_env.shipped_db());
+        for (int id = 1; id <= 3; ++id) {
+            db.insert("Subdivision", {std::int64_t{id}, std::string("§ 1"), std::string("T"),
+                                      "<P>" + std::string(30000, 'x') + "</P>", std::string(""), std::int64_t{1},
+                                      std::int64_t{-1}});
+        }
+    }
+    run([](headless_backend& h) {
+        auto kept = h.invoke_unfetched("subdivisions_from_law_id", nlohmann::json{{"lawId", 1}});
+        ASSERT_TRUE(kept.ok);
+        ASSERT_NE(kept.kept, "");
+        auto text = h.fetch(kept.kept);
+        ASSERT_TRUE(text);
+        auto list = nlohmann::json::parse(*text);
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[2]["id"], 3);
+        EXPECT_EQ(h.fetch(kept.kept), std::nullopt);
+        // As the page's client reads it: the same text, nothing left kept.
+        EXPECT_EQ(h.invoke("subdivisions_from_law_id", nlohmann::json{{"lawId", 1}}).text, *text);
+        EXPECT_EQ(h.core()->answers().count(), 0u);
     });
 }
 

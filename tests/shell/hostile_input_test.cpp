@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "shell/json_guard.hpp"
-#include "shell/message.hpp"
+#include "shell/app_core.hpp"
 #include "support/app_fixture.hpp"
 #include "support/https_server.hpp"
 

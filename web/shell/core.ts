@@ -3,11 +3,10 @@
  * `web/shell/`) is the only page code that touches `window.__QUENDAL_IPC__`.
  */
 
-/** What the native side injects at document start. */
+/** What the native side injects at document start: the call, answered unparsed, and the events. */
 export interface IpcBridge {
   /** The user's preferred languages, in order (navigator.languages holds only the first). */
   languages?: readonly string[]
-  invoke(cmd: string, args?: object): Promise<unknown>
   invokeUnparsed(cmd: string, args?: object): Promise<Unparsed>
   on(event: string, cb: (payload: unknown) => void): () => void
 }
@@ -37,7 +36,7 @@ function bridgeTransport(): Transport {
   const ipc = typeof window !== 'undefined' ? window.__QUENDAL_IPC__ : undefined
   if (!ipc) throw new Error('The native bridge is not available')
   return {
-    invoke: (cmd, args) => ipc.invoke(cmd, args),
+    invoke: async (cmd, args) => answerJson<unknown>(await ipc.invokeUnparsed(cmd, args)),
     invokeUnparsed: (cmd, args) => ipc.invokeUnparsed(cmd, args),
     on: (event, cb) => ipc.on(event, cb),
   }
@@ -88,7 +87,7 @@ export async function invokeUnparsed(cmd: string, args?: object): Promise<Unpars
   return { json: JSON.stringify(await current.invoke(cmd, clean)) }
 }
 
-/** Fetches a kept answer, which is there once. */
+/** Fetches a kept answer, which is there once: the only page code that does. */
 async function fetchAnswer(url: string): Promise<Response & { body: ReadableStream<Uint8Array> }> {
   const response = await fetch(url)
   if (!response.ok || !response.body) throw new Error(`The answer at ${url} could not be read (${response.status})`)

@@ -23,6 +23,7 @@ public:
         bool answered = false;
         bool ok = false;
         std::string text;  // the result's JSON text, or the rejection value as JSON
+        std::string kept;  // where a large result was kept for the page ("" when it came in the reply)
     };
     struct emitted {
         std::string event;
@@ -40,8 +41,15 @@ public:
     void exit(int code) override;
     [[nodiscard]] path_resolver paths(const std::string& identifier) const override;
 
-    /// Delivers one call as the page in `window` would.
+    /// Delivers one call as the page in `window` would; a large result is fetched at once, as
+    /// the page's client does.
     outcome invoke(std::string_view name, const invoke_payload& payload, std::string_view window = "main");
+    /// The same, leaving a large result kept: `text` stays empty, `kept` says where it is.
+    outcome invoke_unfetched(std::string_view name, const invoke_payload& payload, std::string_view window = "main");
+    /// Fetches what is kept at `path` as the page in `window` would; nothing when nothing is.
+    std::optional<std::string> fetch(std::string_view path, std::string_view window = "main");
+    /// The page in `window` goes: its view loads another document.
+    void load(std::string_view window = "main");
     /// Same, with the arguments as JSON text.
     outcome invoke_json(std::string_view name, std::string_view args_json, std::string_view window = "main");
 

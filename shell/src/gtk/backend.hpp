@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,8 +18,6 @@ namespace shell::gtk {
 
 inline constexpr const char* scheme = "quendal";
 inline constexpr const char* handler_name = "quendal";
-/// Where the bridge fetches a large answer: this, then the answer's random id.
-inline constexpr std::string_view answer_prefix = "/__answer/";
 
 struct window {
     std::string label;
@@ -57,12 +54,6 @@ public:
     void page_ready(gtk::window& w);
     /// Brings every window to the front (a second start asked for it).
     void present_windows();
-    /// Keeps a large answer for `view` to fetch once; answers the path it is served at.
-    std::string keep_answer(WebKitWebView* view, std::string text);
-    /// Takes the answer kept at `path` for `view`; false when there is none (taken, or another's).
-    bool take_answer(WebKitWebView* view, const std::string& path, std::string& text);
-    /// Drops the answers kept for `view` (its document or the view itself is gone).
-    void drop_answers(WebKitWebView* view);
 
 private:
     void setup_context();
@@ -77,11 +68,6 @@ private:
     /// Gives up the application id at once, before the process ends.
     void release_instance();
 
-    struct kept_answer {
-        WebKitWebView* view;
-        std::string text;
-    };
-    std::map<std::string, kept_answer> m_answers;  // by path, each fetched once
     app_core* m_core = nullptr;
     g_ptr<WebKitWebContext> m_context;
     std::vector<std::unique_ptr<gtk::window>> m_windows;

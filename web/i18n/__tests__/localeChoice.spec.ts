@@ -32,7 +32,7 @@ describe('the locale chosen at start', () => {
     [['fr-FR', 'fr', 'en-GB', 'en'], 'en'],
     [['fr-FR', 'fr'], 'de'],
   ])('follows the languages the native side hands on, in order: %j gives %s', async (languages, expected) => {
-    window.__QUENDAL_IPC__ = { languages, invoke: async () => null, invokeUnparsed: async () => ({ json: 'null' }), on: () => () => {} }
+    window.__QUENDAL_IPC__ = { languages, invokeUnparsed: async () => ({ json: 'null' }), on: () => () => {} }
     expect(await applyLocaleChoice()).toBe(expected)
   })
 })

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { cleanArgs, invoke } from '../core'
+import { cleanArgs, invoke, setTransport, type Unparsed } from '../core'
 import { FakeTransport } from '../../test/fakeTransport'
 import { useDebugStore } from '../../stores/debugStore'
 import { useNavigationStore } from '../../stores/navigationStore'
@@ -59,5 +59,26 @@ describe('command client', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
     await expect(store.fetchDbErr()).rejects.toBe('Command db_err not found')
     expect(store.db_err).toBe('Failed to attach database: x')
+  })
+
+  it.each([
+    ['in the reply', { json: '[1,"zwei"]' }],
+    ['kept for fetching', { url: 'quendal://localhost/__answer/x' }],
+  ])('through the bridge reads an answer that comes %s', async (_, answer: Unparsed) => {
+    const fetched = vi.fn(async () => new Response('[1,"zwei"]'))
+    vi.stubGlobal('fetch', fetched)
+    const calls: unknown[] = []
+    vi.stubGlobal('__QUENDAL_IPC__', {
+      invokeUnparsed: async (cmd: string, args: object) => (calls.push([cmd, args]), answer),
+      on: () => () => {},
+    })
+    setTransport(null)
+    try {
+      expect(await invoke('law_all', { page: 0 })).toEqual([1, 'zwei'])
+      expect(calls).toEqual([['law_all', { page: 0 }]])
+      expect(fetched).toHaveBeenCalledTimes('url' in answer ? 1 : 0)
+    } finally {
+      vi.unstubAllGlobals()
+    }
   })
 })
