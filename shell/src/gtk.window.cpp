@@ -55,14 +55,12 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
-    // Features WebKitGTK has but leaves off. The page shell's prefetch hints fetch the first
-    // screens' scripts early; scroll anchoring keeps the reader's place in a law while text above
-    // it is still drawing (a large table adds its rows after the first paint).
+    // The page shell's prefetch hints fetch the first screens' scripts early; WebKitGTK ignores
+    // them unless its link-prefetch feature is on.
     if (WebKitFeatureList* features = webkit_settings_get_all_features()) {
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
             WebKitFeature* feature = webkit_feature_list_get(features, i);
-            const std::string_view id = webkit_feature_get_identifier(feature);
-            if (id == "LinkPrefetch" || id == "CSSScrollAnchoring") {
+            if (std::string_view(webkit_feature_get_identifier(feature)) == "LinkPrefetch") {
                 webkit_settings_set_feature_enabled(settings.get(), feature, TRUE);
             }
         }

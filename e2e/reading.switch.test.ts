@@ -1,0 +1,83 @@
+import { existsSync, rmSync } from 'node:fs'
+import { join, resolve } from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { type App, buildDir, startApp } from './support/app'
+import { LONG_LAW_ABBR, longLawTree } from './support/longLaw'
+import { goTo, sleep, tocText, waitForStart } from './support/reading'
+import { type LawData, lawByAbbr, readLaws } from './support/readingData'
+
+// A long law is opened, and another law 50, 200 or 500 ms later, while the long one's list is
+// still arriving. Once the long law's list has come, the frame is still the other law's: its
+// table of contents, title, pager, search hits, visit and focus.
+
+const lawsDir = process.env.QUENDAL_LAWS_DIR ?? resolve(import.meta.dirname, '../../shared/laws/gii')
+const haveLaws = existsSync(join(lawsDir, 'stgb.xml')) && existsSync(join(lawsDir, 'gg.xml'))
+if (!haveLaws) console.warn(`law switch tests skipped: no official test laws in ${lawsDir}`)
+
+const state = (path: string) => `document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.${path}`
+
+describe.skipIf(!haveLaws)('opening another law while a long law arrives', () => {
+  let tree = ''
+  let long: LawData
+  let gg: LawData
+  let app: App | undefined
+  beforeAll(() => {
+    tree = longLawTree(buildDir(), lawsDir)
+    const laws = readLaws(tree)
+    long = lawByAbbr(laws, LONG_LAW_ABBR)
+    gg = lawByAbbr(laws, 'GG')
+  }, 120_000)
+  afterAll(async () => {
+    await app?.quit()
+    if (tree) rmSync(tree, { recursive: true, force: true })
+  })
+
+  it.each([50, 200, 500])('leaves the frame to the law on screen when it comes %i ms later', async (delay) => {
+    // A fresh program for each, so that the long law has not been read before.
+    app = app ? await app.restart() : await startApp({ binary: join(tree, 'quendal') })
+    await waitForStart(app)
+    await goTo(app, '/laws')
+    await app.waitFor(`!!document.getElementById('link_${LONG_LAW_ABBR}')`)
+    await app.click(await app.find(`#link_${LONG_LAW_ABBR}`))
+    await sleep(delay)
+    await goTo(app, `/law/${gg.id}`)
+    // The long law's list comes whole in the background, after which the left reader would write.
+    await app.waitFor(`${state('lawContent.lawContents')}[${long.id}]?.length === ${long.subdivisions.length}`, 30_000)
+    await app.waitFor(`!!document.getElementById('TableOfContentsButton') && !!document.querySelector('#SecondaryNavSearch input')`)
+    await sleep(1000)
+
+    const frame = await app.execute<{ title: string; heading: string; pager: string; focus: string; tree: number[] }>(`
+      const list = document.getElementById('LawTextList')
+      return {
+        title: document.getElementById('SecondaryNavTitle')?.textContent.trim() ?? '',
+        heading: list.querySelector('h3').textContent.trim(),
+        pager: [...list.querySelectorAll('span')].find((s) => / \\/ /.test(s.textContent))?.textContent.trim() ?? '',
+        focus: document.activeElement?.id ?? '',
+        tree: ${state('lawContent.arrayTree')}.map((n) => n.id),
+      }`)
+    const top = gg.subdivisions.filter((s) => s.parent === -1)
+    expect(frame).toEqual({
+      title: gg.title,
+      heading: gg.title,
+      pager: `1 / ${Math.ceil(gg.subdivisions.length / 50)}`,
+      focus: 'main',
+      tree: top.map((s) => s.id),
+    })
+    // The table of contents on the screen, as the user opens it.
+    await app.click(await app.find('#TableOfContentsButton'))
+    await app.waitFor(`document.getElementById('TableOfContents').textContent.includes(${JSON.stringify(tocText(top[0]))})`)
+
+    // The search finds in the law on screen, and only there.
+    const field = await app.find('#SecondaryNavSearch input')
+    await app.click(field)
+    await app.type(field, 'Bundestag')
+    await app.waitFor(`${state('secondaryNavigation.searchResultConfig.items')}.length > 0`)
+    const hits = await app.execute<number[]>(`return ${state('secondaryNavigation.searchResultConfig.items')}.map((h) => h.id)`)
+    const ids = new Set(gg.subdivisions.map((s) => s.id))
+    expect(hits.filter((id) => !ids.has(id))).toEqual([])
+
+    // The visit recorded last is the law on screen.
+    const [latest] = await app.invoke<{ path: string; label: string }[]>('history_latest', { limit: 1 })
+    expect(latest).toMatchObject({ path: `/law/${gg.id}`, label: 'GG' })
+  }, 180_000)
+})
