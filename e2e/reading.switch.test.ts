@@ -76,8 +76,10 @@ describe.skipIf(!haveLaws)('opening another law while a long law arrives', () =>
     const ids = new Set(gg.subdivisions.map((s) => s.id))
     expect(hits.filter((id) => !ids.has(id))).toEqual([])
 
-    // The visit recorded last is the law on screen.
-    const [latest] = await app.invoke<{ path: string; label: string }[]>('history_latest', { limit: 1 })
-    expect(latest).toMatchObject({ path: `/law/${gg.id}`, label: 'GG' })
+    // The visit recorded last is the law on screen's (the stored visits carry whole seconds only).
+    const recorded = await app.execute<{ path: string; label: string }>(`return ${state('navigation.lastVisitedPages')}[0]`)
+    expect(recorded).toMatchObject({ path: `/law/${gg.id}`, label: 'GG' })
+    const stored = await app.invoke<{ path: string; label: string }[]>('history_latest', { limit: 10 })
+    expect(stored).toContainEqual(expect.objectContaining({ path: `/law/${gg.id}`, label: 'GG' }))
   }, 180_000)
 })

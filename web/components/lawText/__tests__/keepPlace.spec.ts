@@ -62,6 +62,16 @@ describe('keepPlace', () => {
     expect(box.scrollTop).toBe(6000)
   })
 
+  it('brings an element to the top and keeps it there', () => {
+    const { heights, box, top, content } = layout([300, 300, 300, 300, 300, 300])
+    keeper = keepPlace(box, content)
+    keeper.alignTop(document.getElementById('5')!)
+    expect(top(5)).toBe(0)
+    heights[3] += 2000
+    keeper.settle()
+    expect(top(5)).toBe(0)
+  })
+
   it('stops keeping once stopped', () => {
     const { heights, box, content } = layout([300, 300, 300])
     box.scrollTop = 300

@@ -14,6 +14,8 @@ interface Mark {
 export interface PlaceKeeper {
   /** Corrects for what changed since the last call, then takes the place anew if the user moved. */
   settle: () => void
+  /** Brings the element to the top of the view, as the place to keep. */
+  alignTop: (element: Element) => void
   /** Ends the keeping. */
   stop: () => void
 }
@@ -77,6 +79,11 @@ export function keepPlace(box: HTMLElement, content: HTMLElement): PlaceKeeper {
   take()
   return {
     settle,
+    alignTop: (element) => {
+      box.scrollTop += element.getBoundingClientRect().top - boxTop()
+      expected = box.scrollTop
+      marks = [{ element, at: position(element) }]
+    },
     stop: () => {
       resizes.disconnect()
       changes.disconnect()
