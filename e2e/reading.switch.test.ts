@@ -82,4 +82,36 @@ describe.skipIf(!haveLaws)('opening another law while a long law arrives', () =>
     const stored = await app.invoke<{ path: string; label: string }[]>('history_latest', { limit: 10 })
     expect(stored).toContainEqual(expect.objectContaining({ path: `/law/${gg.id}`, label: 'GG' }))
   }, 180_000)
+
+  it('keeps what came of a list that breaks off, and says so where the pager stands', async () => {
+    app = app ? await app.restart() : await startApp({ binary: join(tree, 'quendal') })
+    await waitForStart(app)
+    await goTo(app, '/laws')
+    await app.waitFor(`!!document.getElementById('link_${LONG_LAW_ABBR}')`)
+    // The page's reading of the long answer ends in an error after its first 200 kB.
+    await app.execute(`const fetched = window.fetch
+      window.fetch = async (input, init) => {
+        const reader = (await fetched(input, init)).body.getReader()
+        let read = 0
+        return new Response(new ReadableStream({ async pull(controller) {
+          if (read > 200000) return controller.error(new Error('cut off'))
+          const { done, value } = await reader.read()
+          if (done) return controller.close()
+          read += value.length
+          controller.enqueue(value)
+        } }))
+      }; return 1`)
+    await app.click(await app.find(`#link_${LONG_LAW_ABBR}`))
+    const said = 'Der Gesetzestext konnte nicht vollständig geladen werden. Angezeigt wird, was angekommen ist.'
+    await app.waitFor(`document.querySelector('#LawTextList [role=status]')?.textContent.trim() === ${JSON.stringify(said)}`, 30_000)
+    const list = await app.execute<{ entries: number; busy: number; pager: string }>(`
+      const list = document.getElementById('LawTextList')
+      return { entries: list.querySelectorAll('li[id]').length, busy: list.querySelectorAll(':scope > [aria-busy]').length,
+        pager: [...list.querySelectorAll('span')].find((s) => / \\/ /.test(s.textContent))?.textContent.trim() ?? '' }`)
+    expect(list).toEqual({ entries: 50, busy: 0, pager: '1 / 1' })
+    // Once its tables have drawn, the end of what came, with the pager and what it says.
+    await app.waitFor(`!document.querySelector('#LawTextList [aria-busy]')`, 30_000)
+    await app.execute(`document.querySelector('#LawTextList [role=status]').scrollIntoView({ block: 'center' }); return 1`)
+    await app.screenshot('reading-list-broke-off')
+  }, 180_000)
 })
