@@ -74,7 +74,8 @@ export function keepPlace(box: HTMLElement, content: HTMLElement): PlaceKeeper {
   const resizes = new ResizeObserver(settle)
   resizes.observe(content)
   const changes = new MutationObserver(settle)
-  changes.observe(content, { childList: true, subtree: true, attributes: true, characterData: true })
+  // Of the attributes, those that move the text (the virtual scroller places its items by style).
+  changes.observe(content, { childList: true, subtree: true, characterData: true, attributeFilter: ['style', 'class'] })
   box.addEventListener('scroll', settle, { passive: true })
   take()
   return {
