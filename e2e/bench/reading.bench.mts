@@ -1,5 +1,6 @@
 // Reader benchmark in the real window, on the largest law of the shipped database.
 //   QUENDAL_BUILD_DIR=build xvfb-run -a dbus-run-session -- npx tsx e2e/bench/reading.bench.mts
+// With QUENDAL_BENCH_ONE_CORE=1 the program runs on one CPU beside a busy loop (a slow machine).
 // Prints: navigation to first painted subdivision per list mode, index load, median search
 // keystroke, and the web process's memory after opening the law (resident and proportional, and
 // their growth from the library page in the same run), also for a law as long as the civil code. With the virtual scroller the
@@ -11,6 +12,7 @@ import { type App, buildDir, startApp } from '../support/app.ts'
 import { LONG_LAW_ABBR, longLawTree } from '../support/longLaw.ts'
 import { chooseListMode, goTo, sleep, waitForStart } from '../support/reading.ts'
 import { type LawData, largestLaw, lawByAbbr, readLaws } from '../support/readingData.ts'
+import { busyLoop } from '../support/slowMachine.ts'
 
 const laws = readLaws()
 const law = largestLaw(laws)
@@ -125,7 +127,10 @@ async function longestFrameGapRuns(measured: LawData, label: string): Promise<vo
     `${median(gaps).toFixed(1)} (${gaps.map((g) => g.toFixed(0)).join(', ')})`
 }
 
-let app = await startApp()
+const oneCore = process.env.QUENDAL_BENCH_ONE_CORE === '1'
+const stopLoop = oneCore ? busyLoop('0') : () => {}
+if (oneCore) results.machine = 'one CPU beside a busy loop'
+let app = await startApp(oneCore ? { cpus: '0' } : {})
 // The program tree with the long law, made for the last figures.
 let tree: string | undefined
 try {
@@ -201,6 +206,7 @@ try {
   }
 } finally {
   await app.quit()
+  stopLoop()
   if (tree) rmSync(tree, { recursive: true, force: true })
 }
 for (const [key, value] of Object.entries(results)) console.log(`${key.padEnd(55)} ${value}`)

@@ -40,6 +40,8 @@ export interface AppOptions {
   /** Another browser to start instead of the program (benchmarks compare with MiniBrowser). */
   binary?: string
   args?: string[]
+  /** CPUs the driver, the program and its web processes may run on (`taskset -c`), e.g. "0". */
+  cpus?: string
 }
 
 async function freePort(): Promise<number> {
@@ -115,7 +117,9 @@ export class App {
     for (const d of ['data', 'config', 'cache', 'state', 'runtime']) mkdirSync(join(home, d), { recursive: true })
     const port = await freePort()
     const env = programEnv(home, options)
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    const command = ['WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1']
+    if (options.cpus) command.unshift('taskset', '-c', options.cpus)
+    const driver = spawn(command[0], command.slice(1), {
       env,
       stdio: ['ignore', 'ignore', 'pipe'],
     })
@@ -238,6 +242,14 @@ export class App {
   }
   async type(el: ElementRef, text: string): Promise<void> {
     await this.call('POST', `/element/${Object.values(el)[0]}/value`, { text })
+  }
+
+  /** Turns the mouse wheel by `deltaY` pixels with the pointer at (x, y) of the viewport. */
+  async wheel(x: number, y: number, deltaY: number): Promise<void> {
+    await this.call('POST', '/actions', {
+      actions: [{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x, y, deltaX: 0, deltaY, origin: 'viewport' }] }],
+    })
+    await this.call('DELETE', '/actions')
   }
 
   /** Presses a chord, e.g. keys(['Control', 'k']); names per WebDriver ("Control", "Escape", "Enter"). */

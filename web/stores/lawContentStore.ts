@@ -49,7 +49,7 @@ export const FIRST_SUBDIVISIONS = 50
 export const useLawContentStore = defineStore('lawContent', () => {
   // Lists and indices are kept raw: they are large and never changed in place.
   const lawContents = ref<Record<number, Subdivision[]>>({})
-  // The first subdivisions of a law whose list is still arriving.
+  // The first subdivisions of a law whose list is still arriving, or did not arrive whole.
   const lawStarts = ref<Record<number, Subdivision[]>>({})
   const indices = ref<Record<number, LawSearchIndex>>({})
   // Laws whose index failed to load at their last opening: their search field says so.
@@ -74,12 +74,11 @@ export const useLawContentStore = defineStore('lawContent', () => {
         return afterNextFrame()
       })
       lawContents.value[lawId] = markRaw(list)
+      delete lawStarts.value[lawId]
     }
     catch (error) {
+      // A start already shown stays: the reader says that the rest did not come.
       logRejection('subdivisions_from_law_id', error)
-    }
-    finally {
-      delete lawStarts.value[lawId]
     }
   }
 

@@ -41,9 +41,17 @@ export const useSecondaryNavigationStore = defineStore('secondaryNavigation', {
     titleConfig: undefined as TitleConfig | undefined,
     searchInputConfig: undefined as SearchInputConfig | undefined,
     searchResultConfig: { items: [] as LawTextSearchResultItem[] },
+    /** The subdivision asked for last, -1 for none; written only by `scrollToContent`. */
     scrollToContentId: 0,
   }),
   actions: {
+    /**
+     * Asks the reader to bring a subdivision into view (-1: none). The reader follows every call,
+     * one for the subdivision asked for last included.
+     */
+    scrollToContent(id: number) {
+      this.scrollToContentId = id
+    },
     /** Back to the back button alone; results and the scroll target stay. */
     reset() {
       this.configuredElements = [RenderElements.BackButton]

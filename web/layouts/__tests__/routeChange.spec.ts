@@ -46,6 +46,21 @@ describe('handleRouteChange', () => {
     expect(order).toEqual(['reset', 'focus'])
   })
 
+  it('records and focuses only the page on screen when the next route comes before a law\'s label', async () => {
+    const { order, steps } = recorder('BGB')
+    let label = (_: string) => {}
+    steps.lawLabel = () => new Promise(done => (label = done))
+    const left = handleRouteChange(route('law-id', '/law/1', { id: '1' }), steps)
+    const first = label
+    const shown = handleRouteChange(route('law-id', '/law/2', { id: '2' }), steps)
+    label('GG')
+    first('StGB')
+    await Promise.all([left, shown])
+    expect(order).toEqual(['reset', 'reset', 'record', 'focus'])
+    expect(steps.recordVisit).toHaveBeenCalledTimes(1)
+    expect(steps.recordVisit).toHaveBeenCalledWith({ name: 'law-id', path: '/law/2', label: 'GG', query: '' })
+  })
+
   it('ignores a route without a name', async () => {
     const { order, steps } = recorder('')
     await handleRouteChange(route('', '/nowhere'), steps)

@@ -81,7 +81,8 @@ describe('lawContentStore', () => {
     expect(1 in store.lawContents).toBe(false)
     rest()
     await loading
-    expect(1 in store.lawStarts).toBe(false)
+    // A list that broke off keeps its start for the reader, which says that the rest did not come.
+    expect(store.lawStarts[1]).toBe(whole ? undefined : first)
     if (whole) expect(store.lawContents[1]).toEqual(list)
     if (whole) expect(store.lawContents[1][0]).toBe(first[0])
     else expect(1 in store.lawContents).toBe(false)

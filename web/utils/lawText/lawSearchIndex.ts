@@ -9,13 +9,15 @@ export interface LawSearchIndex {
   search: (query: string) => Promise<string[]>
 }
 
+// Every request carries an id of its own, which its reply names: two loads of one law (the law
+// left and opened again before its index had loaded) each get their own reply.
 export type IndexRequest =
-  | { kind: 'load', law: number, answer: Unparsed }
-  | { kind: 'search', law: number, id: number, query: string }
+  | { kind: 'load', id: number, law: number, answer: Unparsed }
+  | { kind: 'search', id: number, law: number, query: string }
 
 export type IndexReply =
-  | { kind: 'loaded', law: number }
-  | { kind: 'failed', law: number, message: string }
+  | { kind: 'loaded', id: number }
+  | { kind: 'failed', id: number, message: string }
   | { kind: 'hits', id: number, refs: string[] }
   | { kind: 'rejected', id: number, message: string }
 
@@ -28,10 +30,10 @@ export async function answer(indices: Map<number, lunr.Index>, request: IndexReq
     try {
       const record = await answerJson<BackendLawIndex>(request.answer)
       indices.set(request.law, loadLawIndex(record.json_data))
-      return { kind: 'loaded', law: request.law }
+      return { kind: 'loaded', id: request.id }
     }
     catch (error) {
-      return { kind: 'failed', law: request.law, message: String(error) }
+      return { kind: 'failed', id: request.id, message: String(error) }
     }
   }
   try {
@@ -51,7 +53,7 @@ type Waiting = { resolve: (value: string[] | undefined) => void, reject: (error:
 // the indices of all laws opened.
 class IndexWorker {
   private worker: Worker
-  private waiting = new Map<string, Waiting>()
+  private waiting = new Map<number, Waiting>()
   private requests = 0
 
   constructor() {
@@ -67,29 +69,25 @@ class IndexWorker {
   }
 
   private settle(reply: IndexReply) {
-    const key = 'law' in reply ? `load ${reply.law}` : `search ${reply.id}`
-    const waiting = this.waiting.get(key)
-    this.waiting.delete(key)
+    const waiting = this.waiting.get(reply.id)
+    this.waiting.delete(reply.id)
     if (!waiting) return
     if (reply.kind === 'hits') waiting.resolve(reply.refs)
     else if (reply.kind === 'loaded') waiting.resolve(undefined)
     else waiting.reject(new Error(reply.message))
   }
 
-  private send(key: string, request: IndexRequest): Promise<string[] | undefined> {
+  private send(request: IndexRequest): Promise<string[] | undefined> {
     return new Promise((resolve, reject) => {
-      this.waiting.set(key, { resolve, reject })
+      this.waiting.set(request.id, { resolve, reject })
       this.worker.postMessage(request)
     })
   }
 
   async load(law: number, answer: Unparsed): Promise<LawSearchIndex> {
-    await this.send(`load ${law}`, { kind: 'load', law, answer })
+    await this.send({ kind: 'load', id: ++this.requests, law, answer })
     return {
-      search: async (query) => {
-        const id = ++this.requests
-        return (await this.send(`search ${id}`, { kind: 'search', law, id, query }))!
-      },
+      search: async query => (await this.send({ kind: 'search', id: ++this.requests, law, query }))!,
     }
   }
 }
@@ -103,7 +101,7 @@ export async function openLawIndex(law: number, answerOfLaw: Unparsed): Promise<
     return worker.load(law, answerOfLaw)
   }
   const indices = new Map<number, lunr.Index>()
-  const loaded = await answer(indices, { kind: 'load', law, answer: answerOfLaw })
+  const loaded = await answer(indices, { kind: 'load', id: 0, law, answer: answerOfLaw })
   if (loaded.kind === 'failed') throw new Error(loaded.message)
   let id = 0
   return {

@@ -4,6 +4,8 @@ import { FakeTransport } from '@/test/fakeTransport'
 import { plugins } from '@/test/mountHelpers'
 import { lunr } from '@/utils/lawText/lunrGerman'
 import { useSecondaryNavigationStore } from '@/stores/secondaryNavigationStore'
+import { useLawContentStore } from '@/stores/lawContentStore'
+import { useLawDisplayStore } from '@/stores/lawDisplayStore'
 import NavigationSecondary from '@/components/navigation/secondaryNav/NavigationSecondary.vue'
 import { buildSearchIndex } from '../../../../tools/resdb/src/searchIndex'
 import LawReader from '../LawReader.vue'
@@ -120,5 +122,52 @@ describe('the reader\'s search', () => {
     await flushPromises()
     expect(bar.find('#SearchResults [aria-live]').text()).toBe(UNAVAILABLE)
     expect(topBar.searchResultConfig.items).toEqual([])
+  })
+})
+
+describe('the reader of a law left before it has come', () => {
+  beforeEach(() => {
+    document.body.innerHTML = ''
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+  })
+
+  const laws: Record<number, { title: string, subdivisions: typeof subdivisions }> = {
+    1: { title: 'Erstes Gesetz', subdivisions },
+    2: { title: 'Zweites Gesetz', subdivisions: subdivisions.map(s => ({ ...s, id: s.id + 100, law: 2, description: `§ ${s.id}` })) },
+  }
+
+  // Waits at `held` for the first law's header, list or index while the second is opened.
+  it.each(['law_from_id', 'subdivisions_from_law_id', 'law_index'])('writes nothing of it beside the next law once left (held at %s)', async (held) => {
+    let release = () => {}
+    const gate = new Promise<void>(done => (release = done))
+    const answer = (cmd: string, value: (id: number) => unknown) => async (args: Record<string, unknown>) => {
+      const id = Number(args.lawId ?? args.id)
+      if (id === 1 && cmd === held) await gate
+      return value(id)
+    }
+    const setup = plugins()
+    new FakeTransport({
+      law_bookmarks: () => [],
+      law_from_id: answer('law_from_id', id => ({ id, title: laws[id].title, abbr: `G${id}`, published: '', footnote: '' })),
+      subdivisions_from_law_id: answer('subdivisions_from_law_id', id => laws[id].subdivisions),
+      law_index: answer('law_index', id => ({ law: id, json_data: buildSearchIndex(docs.map(d => ({ ...d, id: laws[id].subdivisions[0].id }))) })),
+    }).install()
+    mount(NavigationSecondary, { global: setup.global, attachTo: document.body })
+    const first = mount(LawReader, { props: { lawId: 1 }, global: setup.global, attachTo: document.body })
+    await new Promise(resolve => setTimeout(resolve, 30))
+    first.unmount()
+    mount(LawReader, { props: { lawId: 2 }, global: setup.global, attachTo: document.body })
+    const topBar = useSecondaryNavigationStore()
+    const content = useLawContentStore()
+    await vi.waitFor(() => expect(content.arrayTree.map(n => n.id)).toEqual([110, 111]), { timeout: 2000 })
+    release()
+    await new Promise(resolve => setTimeout(resolve, 100))
+    await flushPromises()
+    expect(content.arrayTree.map(n => n.id)).toEqual([110, 111])
+    expect(topBar.titleConfig?.title).toBe('Zweites Gesetz')
+    expect(useLawDisplayStore().currentId).toBe(2)
+    // The second law's search answers from its own index and list.
+    topBar.searchInputConfig!.query = 'Würde'
+    await vi.waitFor(() => expect(topBar.searchResultConfig.items.map(i => i.id)).toEqual([110]))
   })
 })

@@ -16,11 +16,11 @@ const items = (count: number, footnotes = ''): Subdivision[] => Array.from({ len
   parent: -1,
 }))
 
-function mountList(count: number, settings: Record<string, string | boolean>, list = items(count)) {
+function mountList(count: number, settings: Record<string, string | boolean>, list = items(count), state: { arriving?: boolean, incomplete?: boolean } = {}) {
   const pinia = createPinia()
   setActivePinia(pinia)
   useSettingStore().settings = settings
-  return mount(LawTextList, { props: { lawTitle: 'Gesetz', items: list, currentItem: 0 }, global: { plugins: [pinia] }, attachTo: document.body })
+  return mount(LawTextList, { props: { lawTitle: 'Gesetz', items: list, currentItem: 0, ...state }, global: { plugins: [pinia] }, attachTo: document.body })
 }
 
 const buttons = (wrapper: ReturnType<typeof mountList>) =>
@@ -81,6 +81,24 @@ describe('LawTextList', () => {
     const wrapper = mountList(0, {})
     expect(wrapper.text()).toContain('1 / 0')
     expect(buttons(wrapper)).toEqual({ Zurück: true, Weiter: true })
+  })
+
+  const INCOMPLETE = 'Der Gesetzestext konnte nicht vollständig geladen werden. Angezeigt wird, was angekommen ist.'
+  it.each([
+    ['before the list has come', 0, '25', { arriving: true }, '1 / …weitere Seiten werden geladen', true, ''],
+    ['while a long law\'s start shows', 50, '50', { arriving: true }, '1 / …weitere Seiten werden geladen', true, ''],
+    ['for a start of two pages', 50, '25', { arriving: true }, '1 / …weitere Seiten werden geladen', true, ''],
+    ['for a list that did not come whole', 50, '50', { incomplete: true }, '1 / 1', false, INCOMPLETE],
+    ['for a law that did not come at all', 0, '50', { incomplete: true }, '1 / 0', false, INCOMPLETE],
+    ['for a whole law', 50, '50', {}, '1 / 1', false, ''],
+  ])('tells the page count %s', (_, count, limit, state, pager, busy, status) => {
+    const wrapper = mountList(count, { paginationLimit: limit }, items(count), state)
+    const counter = wrapper.findAll('span').find(s => s.text().startsWith('1 / '))!
+    expect(counter.text()).toBe(pager)
+    expect(counter.element.parentElement!.getAttribute('aria-busy')).toBe(busy ? 'true' : null)
+    expect(wrapper.find('ul').attributes('aria-busy')).toBe(busy ? 'true' : undefined)
+    expect(buttons(wrapper).Weiter).toBe(count <= Number(limit))
+    expect(wrapper.find('[role=status]').text()).toBe(status)
   })
 
   it('draws headings without tags, sentence numbers as superscript, footnotes only when present', () => {

@@ -4,8 +4,8 @@ const FRAMES = 60
 
 /**
  * Focuses a subdivision's list entry as soon as the text list shows it; an entry that does not
- * appear within about a second is left alone. The list's jump brings the entry into view and
- * holds it there; focusing does not scroll, so that it does not move the page away from that.
+ * appear within about a second is left alone. The list's jump brings the entry into view;
+ * focusing does not scroll, so that it does not move the page away from that.
  */
 export function focusSubdivision(id: number, frames = FRAMES): void {
   const element = document.getElementById(String(id))

@@ -20,7 +20,7 @@ describe('secondaryNavigationStore', () => {
     store.configureSearchInput(search())
     store.configureTitle({ title: 'BGB' })
     store.searchResultConfig.items = [{ id: 5, visibleText: '§ 1', snipped: '', describedBy: true }]
-    store.scrollToContentId = 5
+    store.scrollToContent(5)
     store.reset()
     expect(store.configuredElements).toEqual([RenderElements.BackButton])
     expect([store.titleConfig, store.searchInputConfig, store.backButtonConfig]).toEqual([undefined, undefined, {}])
