@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Reads the program's accessibility tree over AT-SPI, as a screen reader does.
+
+    /usr/bin/python3 atspi.py walk PID [--runs] [--trace]
+    /usr/bin/python3 atspi.py state PID
+
+walk: asks every object of the program with process id PID for its locale and every text for
+its attribute run at offset 0 (what a screen reader asks for formatting and language); with
+--runs for every run of the text, one after the other. Prints how many objects, texts and runs
+were met, the locales seen, the first errors, and whether the tree went away on the way.
+--trace names each text on standard error before asking, so the last one names what ended it.
+
+state: what a screen reader finds on the page: the documents' names, the focused object, the
+texts of the alerts and headings, the text fields, the links, the dialogs, and what the texts hold that
+matches --match REGEX.
+
+Both print one JSON line. The page's objects live in the web process: when it ends, they answer
+errors, or nothing.
+"""
+import json
+import re
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+MAX_OBJECTS = 200_000
+GONE = (GLib.Error, AttributeError)
+
+
+def find_application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except GONE:
+            continue
+    return None
+
+
+def objects(root):
+    """Every object below root, in the order of the page; stops when the tree has gone away."""
+    stack = [root]
+    failures = 0
+    while stack:
+        obj = stack.pop()
+        try:
+            kids = [c for c in obj if c is not None]
+            failures = 0
+        except GONE:
+            failures += 1
+            if failures >= 20:
+                return
+            continue
+        yield obj
+        stack.extend(reversed(kids))
+
+
+def text_of(obj):
+    try:
+        text = obj.queryText()
+    except NotImplementedError:
+        return None
+    return text
+
+
+def walk(app, runs, trace):
+    report = {"objects": 0, "texts": 0, "runs": 0, "locales": {}, "errors": [], "lost": False}
+    failures = 0
+    for obj in objects(app):
+        if report["objects"] >= MAX_OBJECTS:
+            break
+        try:
+            report["objects"] += 1
+            locale = obj.get_object_locale()
+            report["locales"][locale] = report["locales"].get(locale, 0) + 1
+            text = text_of(obj)
+            if text is not None:
+                report["texts"] += 1
+                if trace:
+                    print(obj.get_role_name(), repr(text.getText(0, 80)), obj.get_attributes(), file=sys.stderr, flush=True)
+                offset, length = 0, text.characterCount if runs else 1
+                while offset < length:
+                    _, _, end = text.getAttributeRun(offset, False)
+                    report["runs"] += 1
+                    offset = max(end, offset + 1)
+            failures = 0
+        except GONE as e:
+            failures += 1
+            if len(report["errors"]) < 5:
+                report["errors"].append(str(e))
+            if failures >= 20:
+                break
+    # A tree that stops answering has lost its process.
+    report["lost"] = failures > 0
+    return report
+
+
+def deep_text(root):
+    """The text of an object as one line: its own, which holds its inline content, else its children's."""
+    text = text_of(root)
+    own = " ".join(text.getText(0, -1).replace("\ufffc", " ").split()) if text is not None else ""
+    if own:
+        return own
+    try:
+        return " ".join(part for part in (deep_text(c) for c in root if c is not None) if part)
+    except GONE:
+        return ""
+
+
+def state(app, match):
+    found = {"documents": [], "focused": None, "alerts": [], "headings": [], "entries": [], "links": [],
+             "dialogs": 0, "matches": []}
+    for obj in objects(app):
+        try:
+            role = obj.getRole()
+            if role == pyatspi.ROLE_ENTRY:
+                found["entries"].append({"name": obj.name, "text": deep_text(obj)})
+            elif role == pyatspi.ROLE_LINK:
+                found["links"].append({"name": deep_text(obj) or obj.name, "uri": obj.queryHyperlink().getURI(0)})
+            elif role == pyatspi.ROLE_DIALOG:
+                found["dialogs"] += 1
+            if match:
+                text = text_of(obj)
+                own = " ".join(text.getText(0, -1).replace("\ufffc", " ").split()) if text is not None else ""
+                found["matches"].extend(m.group(0) for m in match.finditer(own))
+            if role == pyatspi.ROLE_DOCUMENT_WEB:
+                found["documents"].append(obj.name)
+            if obj.getState().contains(pyatspi.STATE_FOCUSED):
+                found["focused"] = {"role": obj.getRoleName(), "id": obj.get_attributes().get("id", ""), "name": obj.name}
+            if role in (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION):
+                found["alerts"].append(deep_text(obj))
+            elif role == pyatspi.ROLE_HEADING:
+                found["headings"].append(deep_text(obj))
+        except GONE:
+            continue
+    return found
+
+
+def main():
+    command, pid = sys.argv[1], int(sys.argv[2])
+    app = find_application(pid)
+    if app is None:
+        print(json.dumps({"error": f"no accessible application with process id {pid}"}))
+        return 1
+    if command == "walk":
+        print(json.dumps(walk(app, "--runs" in sys.argv, "--trace" in sys.argv)))
+    else:
+        match = re.compile(sys.argv[sys.argv.index("--match") + 1]) if "--match" in sys.argv else None
+        print(json.dumps(state(app, match)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
