@@ -11,14 +11,13 @@ were met, the locales seen, the first errors, and whether the tree went away on 
 --trace names each text on standard error before asking, so the last one names what ended it.
 
 state: what a screen reader finds on the page: the documents' names, the focused object, the
-texts of the alerts and headings, the text fields, the links, the dialogs, and what the texts hold that
-matches --match REGEX.
+texts of the alerts and headings, the text fields, the links, the dialogs, and the ids of the
+subdivisions' list entries.
 
 Both print one JSON line. The page's objects live in the web process: when it ends, they answer
 errors, or nothing.
 """
 import json
-import re
 import sys
 
 import pyatspi
@@ -108,9 +107,9 @@ def deep_text(root):
         return ""
 
 
-def state(app, match):
+def state(app):
     found = {"documents": [], "focused": None, "alerts": [], "headings": [], "entries": [], "links": [],
-             "dialogs": 0, "matches": []}
+             "dialogs": 0, "subdivisions": []}
     for obj in objects(app):
         try:
             role = obj.getRole()
@@ -120,10 +119,8 @@ def state(app, match):
                 found["links"].append({"name": deep_text(obj) or obj.name, "uri": obj.queryHyperlink().getURI(0)})
             elif role == pyatspi.ROLE_DIALOG:
                 found["dialogs"] += 1
-            if match:
-                text = text_of(obj)
-                own = " ".join(text.getText(0, -1).replace("\ufffc", " ").split()) if text is not None else ""
-                found["matches"].extend(m.group(0) for m in match.finditer(own))
+            elif role == pyatspi.ROLE_LIST_ITEM and obj.get_attributes().get("id", "").isdigit():
+                found["subdivisions"].append(int(obj.get_attributes()["id"]))
             if role == pyatspi.ROLE_DOCUMENT_WEB:
                 found["documents"].append(obj.name)
             if obj.getState().contains(pyatspi.STATE_FOCUSED):
@@ -146,8 +143,7 @@ def main():
     if command == "walk":
         print(json.dumps(walk(app, "--runs" in sys.argv, "--trace" in sys.argv)))
     else:
-        match = re.compile(sys.argv[sys.argv.index("--match") + 1]) if "--match" in sys.argv else None
-        print(json.dumps(state(app, match)))
+        print(json.dumps(state(app)))
     return 0
 
 

@@ -3,7 +3,7 @@
  * and its processes. The accessibility bus is the session bus's: run under dbus-run-session.
  *
  *   const report = walkTree(app.pid!)                // every object asked for its text attributes
- *   const page = pageState(app.pid!, /^\d+ \/ \d+$/) // focus, alerts, headings, fields, links
+ *   const page = pageState(app.pid!)                 // focus, alerts, headings, fields, links
  */
 import { execFileSync, spawnSync } from 'node:child_process'
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs'
@@ -30,7 +30,8 @@ export interface PageState {
   entries: { name: string; text: string }[]
   links: { name: string; uri: string }[]
   dialogs: number
-  matches: string[]
+  /** The ids of the law's subdivisions listed. */
+  subdivisions: number[]
 }
 
 function run<T>(args: string[], timeoutMs: number): T {
@@ -47,9 +48,8 @@ function run<T>(args: string[], timeoutMs: number): T {
 export const walkTree = (pid: number, { runs = false, timeoutMs = 600_000 } = {}): WalkReport =>
   run<WalkReport>(['walk', String(pid), ...(runs ? ['--runs'] : [])], timeoutMs)
 
-/** What a screen reader finds on the page now; `match`: texts to collect. */
-export const pageState = (pid: number, match?: RegExp): PageState =>
-  run<PageState>(['state', String(pid), ...(match ? ['--match', match.source] : [])], 120_000)
+/** What a screen reader finds on the page now. */
+export const pageState = (pid: number): PageState => run<PageState>(['state', String(pid)], 120_000)
 
 /** The processes below `root`, with their names. */
 export function descendants(root: number): { pid: number; name: string }[] {
