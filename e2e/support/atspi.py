@@ -3,6 +3,8 @@
 
     /usr/bin/python3 atspi.py walk PID [--runs] [--trace]
     /usr/bin/python3 atspi.py state PID
+    /usr/bin/python3 atspi.py keys KEY... (Down, Up, Tab, Enter, KP_Add, a letter; ctrl+KEY)
+    /usr/bin/python3 atspi.py focus-window PID
 
 walk: asks every object of the program with process id PID for its locale and every text for
 its attribute run at offset 0 (what a screen reader asks for formatting and language); with
@@ -14,14 +16,21 @@ state: what a screen reader finds on the page: the documents' names, the focused
 texts of the alerts and headings, the text fields, the links, the dialogs, and the ids of the
 subdivisions' list entries.
 
-Both print one JSON line. The page's objects live in the web process: when it ends, they answer
+keys: presses keys as a keyboard does, through the display server (XTest), so that a screen
+reader hears them as a user's; WebDriver's keys reach only the page.
+
+focus-window: gives the program's window the keyboard focus, as a window manager would (a bare
+X server has none): WebKit tells a screen reader of focus changes only in an active window.
+
+walk and state print one JSON line. The page's objects live in the web process: when it ends, they answer
 errors, or nothing.
 """
 import json
 import sys
+import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 MAX_OBJECTS = 200_000
 GONE = (GLib.Error, AttributeError)
@@ -134,7 +143,73 @@ def state(app):
     return found
 
 
+KEYSYMS = {"KP_Add": 0xFFAB, "Down": 0xFF54, "Up": 0xFF52, "Tab": 0xFF09, "Enter": 0xFF0D, "Home": 0xFF50, "End": 0xFF57}
+CONTROL_L = 37  # the key code of the left Control key in the X server's keyboard map
+
+
+def press(keys, pause=0.4):
+    synth = Atspi.KeySynthType
+    for key in keys:
+        ctrl = key.startswith("ctrl+")
+        name = key[5:] if ctrl else key
+        if ctrl:
+            Atspi.generate_keyboard_event(CONTROL_L, None, synth.PRESS)
+        Atspi.generate_keyboard_event(KEYSYMS.get(name, ord(name[0])), None, synth.SYM)
+        if ctrl:
+            Atspi.generate_keyboard_event(CONTROL_L, None, synth.RELEASE)
+        time.sleep(pause)
+
+
+def focus_window(pid):
+    """Raises and focuses the program's mapped top-level windows through Xlib; answers how many."""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    ulong, ptr = ctypes.c_ulong, ctypes.c_void_p
+    x.XOpenDisplay.restype = ptr
+    x.XDefaultRootWindow.argtypes, x.XDefaultRootWindow.restype = [ptr], ulong
+    x.XInternAtom.argtypes, x.XInternAtom.restype = [ptr, ctypes.c_char_p, ctypes.c_int], ulong
+    x.XQueryTree.argtypes = [ptr, ulong, ctypes.POINTER(ulong), ctypes.POINTER(ulong),
+                             ctypes.POINTER(ctypes.POINTER(ulong)), ctypes.POINTER(ctypes.c_uint)]
+    x.XGetWindowProperty.argtypes = [ptr, ulong, ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ulong,
+                                     ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ulong),
+                                     ctypes.POINTER(ulong), ctypes.POINTER(ptr)]
+    x.XSetInputFocus.argtypes = [ptr, ulong, ctypes.c_int, ulong]
+    x.XRaiseWindow.argtypes = [ptr, ulong]
+    x.XFlush.argtypes = [ptr]
+    x.XFree.argtypes = [ptr]
+    # A window that cannot take the focus (the toolkit's unmapped leader) answers an error: ignore it.
+    handler = ctypes.CFUNCTYPE(ctypes.c_int, ptr, ptr)(lambda display, event: 0)
+    x.XSetErrorHandler(handler)
+    display = x.XOpenDisplay(None)
+    pid_atom = x.XInternAtom(display, b"_NET_WM_PID", 0)
+    root, parent, kids, count = ulong(), ulong(), ctypes.POINTER(ulong)(), ctypes.c_uint()
+    x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                 ctypes.byref(kids), ctypes.byref(count))
+    focused = 0
+    for i in range(count.value):
+        kind, fmt, items, rest, data = ulong(), ctypes.c_int(), ulong(), ulong(), ptr()
+        cardinal = 6
+        if x.XGetWindowProperty(display, kids[i], pid_atom, 0, 1, 0, cardinal, ctypes.byref(kind), ctypes.byref(fmt),
+                                ctypes.byref(items), ctypes.byref(rest), ctypes.byref(data)) != 0 or not data.value:
+            continue
+        owner = ctypes.cast(data, ctypes.POINTER(ulong))[0] if items.value else None
+        x.XFree(data)
+        if owner == pid:
+            x.XRaiseWindow(display, kids[i])
+            x.XSetInputFocus(display, kids[i], 1, 0)  # RevertToPointerRoot, now
+            focused += 1
+    x.XFlush(display)
+    return focused
+
+
 def main():
+    if sys.argv[1] == "focus-window":
+        print(json.dumps({"windows": focus_window(int(sys.argv[2]))}))
+        return 0
+    if sys.argv[1] == "keys":
+        press(sys.argv[2:])
+        print(json.dumps({"pressed": len(sys.argv) - 2}))
+        return 0
     command, pid = sys.argv[1], int(sys.argv[2])
     app = find_application(pid)
     if app is None:

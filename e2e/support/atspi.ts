@@ -51,6 +51,12 @@ export const walkTree = (pid: number, { runs = false, timeoutMs = 600_000 } = {}
 /** What a screen reader finds on the page now. */
 export const pageState = (pid: number): PageState => run<PageState>(['state', String(pid)], 120_000)
 
+/** Presses keys through the display server, as a keyboard does: names as `Down`, `Tab`, `ctrl+l`. */
+export const pressKeys = (...keys: string[]): void => void run<{ pressed: number }>(['keys', ...keys], 60_000)
+
+/** Gives the program's window the keyboard focus (a bare X server has no window manager to). */
+export const focusWindow = (pid: number): number => run<{ windows: number }>(['focus-window', String(pid)], 30_000).windows
+
 /** The processes below `root`, with their names. */
 export function descendants(root: number): { pid: number; name: string }[] {
   const all = readdirSync('/proc').filter((p) => /^\d+$/.test(p)).flatMap((pid) => {
