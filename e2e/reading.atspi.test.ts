@@ -1,8 +1,8 @@
 // A screen reader asks every text of the page for its attributes (formatting, language); WebKit
-// ended the page's process on some texts of the laws. Every law is read whole, as the
-// accessibility tree shows it.
+// ended the page's process on some texts of the laws and of the library. Every law is read whole,
+// as the accessibility tree shows it, and every page of the frame.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { type App, startApp } from './support/app'
+import { type App, sleep, startApp } from './support/app'
 import { walkTree, webProcesses } from './support/atspi'
 import { chooseListMode, goTo, waitForStart } from './support/reading'
 import { lawByAbbr, readLaws } from './support/readingData'
@@ -43,6 +43,22 @@ describe('the accessibility tree of every law', () => {
     expect(webProcesses(app.pid!)).toEqual([web])
     expect(await app.execute('return document.querySelectorAll("#LawTextList li[id]").length')).toBe(count)
   }, 300_000)
+
+  // The library's letters (buttons beside the placeholders a template leaves) ended it too.
+  it.each(['/', '/laws', '/lawOverview', '/lawScope/germany', '/settings', '/bookmarks', '/history', '/imprint'])(
+    'answers every attribute run of every text on %s and lives',
+    async (path) => {
+      await goTo(app, path)
+      // The page's own data (laws, visits, bookmarks) comes after its route.
+      await sleep(2000)
+      const [web] = webProcesses(app.pid!)
+      const report = walkTree(app.pid!, { runs: true })
+      expect(report.errors).toEqual([])
+      expect(report.runs).toBeGreaterThan(0)
+      expect(webProcesses(app.pid!)).toEqual([web])
+    },
+    120_000,
+  )
 
   it.skipIf(!stvo)('answers every attribute run of every text of the road traffic rules, as a reader moving through them asks', async () => {
     const web = await open(stvo!.id)
