@@ -9,7 +9,7 @@ pkgs=(
   clang libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 openssl imagemagick python3
   desktop-file-utils appstream dpkg-dev lintian x11-utils
-  python3-pyatspi at-spi2-core
+  at-spi2-core python3-pyatspi orca
 
 )
 missing=()

@@ -112,6 +112,11 @@ export class App {
     private readonly programs: number[] = childrenOf(driver.pid),
   ) {}
 
+  /** The program's process id (the driver's child). */
+  get pid(): number | undefined {
+    return this.programs[0]
+  }
+
   static async start(options: AppOptions = {}): Promise<App> {
     const home = options.home ?? mkdtempSync(join(tmpdir(), 'quendal-e2e-'))
     for (const d of ['data', 'config', 'cache', 'state', 'runtime']) mkdirSync(join(home, d), { recursive: true })

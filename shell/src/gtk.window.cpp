@@ -74,6 +74,7 @@ gtk::window& gtk_backend::create_window(const window_config& cfg, bool automatio
     w.view = view;
     w.manager = manager.get();
     install_policy(*this, view);
+    install_recovery(*this, view, manager.get());
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer self) {
                          auto* be = static_cast<gtk_backend*>(self);

@@ -39,6 +39,10 @@ export const useNoticeStore = defineStore('notice', {
     saveFailed(topic: NoticeTopic, reason: string) {
       this.show({ id: `save:${topic}`, key: `notices.saveFailed.${topic}`, params: { reason } })
     },
+    /** The window loaded the page again after its process had ended. */
+    pageRestarted() {
+      this.show({ id: 'restarted', key: 'notices.restarted', params: {} })
+    },
     saved(topic: NoticeTopic) {
       this.dismiss(`save:${topic}`)
     },

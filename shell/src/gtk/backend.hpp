@@ -88,6 +88,8 @@ void install_bridge(gtk_backend& be, WebKitUserContentManager* manager);
 void register_scheme(gtk_backend& be, WebKitWebContext* context);
 /// Navigation and new-window policy: only the program's own pages; links open outside.
 void install_policy(gtk_backend& be, WebKitWebView* view);
+/// Reloads the page when its web process ends; gives up after a few ends in a short time.
+void install_recovery(gtk_backend& be, WebKitWebView* view, WebKitUserContentManager* manager);
 /// The program was started by WebKitWebDriver (only in builds with automation).
 bool automation_requested();
 

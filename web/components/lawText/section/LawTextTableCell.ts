@@ -1,10 +1,12 @@
-import { Fragment, h, type FunctionalComponent, type VNodeChild } from 'vue'
+import { h, type FunctionalComponent, type VNodeChild } from 'vue'
 import type { CellPart, TableEntry } from '@/utils/lawText'
 import LawTextTable from './LawTextTable.vue'
-import { renderNode } from './LawTextSectionRec'
+import { render } from './LawTextSectionRec'
 import { broken } from './lineBreaks'
 
-// Functional, like the section renderer: large tables hold thousands of cells.
+// Functional, like the section renderer: large tables hold thousands of cells. The component is
+// the cell itself, with its content straight inside: a fragment would leave empty text nodes in
+// the cell, beside which WebKit's accessibility text attributes end the page's process.
 
 const lines = (paragraphs: string[]): VNodeChild[] => paragraphs.flatMap(p => [...broken(`${p} `), h('br')])
 
@@ -15,17 +17,22 @@ function part(content: CellPart, head: boolean): VNodeChild[] {
     return head ? content.content.flatMap(broken) : lines(content.content)
   // The list as outside tables: the law's enumerators are its terms, so it draws no numbers of its own.
   const [before, list, after] = content.content
-  return [...lines(before), renderNode(list.formatted), ...lines(after)]
+  return [...lines(before), ...render(list.formatted), ...lines(after)]
 }
 
 function cell(entry: TableEntry, head: boolean): VNodeChild[] {
-  if (entry.parseAs === 'parts')
-    return entry.content.flatMap(p => part(p, head))
-  return part(entry, head)
+  const drawn = entry.parseAs === 'parts' ? entry.content.flatMap(p => part(p, head)) : part(entry, head)
+  return drawn.filter(node => node !== '')
 }
 
-const LawTextTableCell: FunctionalComponent<{ entry: TableEntry, head?: boolean }> = props =>
-  h(Fragment, cell(props.entry, props.head === true))
+const LawTextTableCell: FunctionalComponent<{ entry: TableEntry, head?: boolean }> = (props) => {
+  const head = props.head === true
+  const { colspan, rowspan } = props.entry
+  // Head cells head their columns, so that a screen reader names a cell by them.
+  return h(head ? 'th' : 'td', {
+    colspan, rowspan, scope: head ? 'col' : undefined, class: ['border border-gray-300 p-1 align-top', { 'text-left': head }],
+  }, cell(props.entry, head))
+}
 LawTextTableCell.props = ['entry', 'head']
 
 export default LawTextTableCell
