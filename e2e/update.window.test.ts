@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startFrame } from './frame.support'
-import type { App } from './support/app'
+import { alive, type App } from './support/app'
 import { makeCertificate, makeMinisignKey, minisignSignature, startUpdateServer, type Served } from './start.servers'
 import { buildStartTree, CHECK_TIMEOUT_MS, endCopies, installCopy, outlivedCopies, processesIn, UPDATE_PORT } from './start.tree'
 
@@ -150,15 +150,6 @@ describe('a failed update in the window', () => {
 })
 
 describe('closing the window during a download', () => {
-  const alive = (pid: number) => {
-    try {
-      process.kill(pid, 0)
-      return true
-    } catch {
-      return false
-    }
-  }
-
   it('ends the program within 2 s while the host stalls, and the next start comes up', async () => {
     routes.set('/stalled-0.3.0', null)
     routes.set('/versions.json', manifest('/stalled-0.3.0', minisignSignature(key, release)))

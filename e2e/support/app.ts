@@ -93,7 +93,8 @@ function childrenOf(parent: number | undefined): number[] {
   })
 }
 
-const alive = (pid: number) => {
+/** Whether the process still runs. */
+export const alive = (pid: number) => {
   try {
     process.kill(pid, 0)
     return true
