@@ -17,7 +17,7 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 step "start-up killed at random moments (tools/kill-test.sh runs many more by hand)"
 tools/kill-test.sh build --kills 80
 
-step "package: install into a temporary prefix, desktop entry, metainfo, two identical .deb builds, lintian"
+step "package: install into a temporary prefix, desktop entry, metainfo, the same .deb under three umasks and from a second build folder, lintian"
 tools/package-test.sh build
 
 # The sanitizer build and the fuzz targets run beside the steps below, which mostly wait on the
