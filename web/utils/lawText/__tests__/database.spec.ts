@@ -83,10 +83,11 @@ describe.skipIf(!ready)('parser over the built resource database', () => {
       const cells = DomUtils.findAll(e => e.name === 'entry' || e.name === 'td', parseFragment(row.content).children)
       const inLaw = cells.map(cell => lawListsOf(cell).map(lawEnumerators))
       const drawn = cellsOf(parseContent(row.content)).map((entry) => {
-        const cell = mount({ render: () => h('div', [h(LawTextTableCell, { entry })]) })
+        const cell = mount({ render: () => h('table', [h('tbody', [h('tr', [h(LawTextTableCell, { entry })])])]) })
         // A list that numbers itself would show, and make a screen reader say, a number of its own.
         if (cell.element.querySelector('ol, ul')) differing.push(`subdivision ${row.id}: a list numbering itself`)
-        const lists = drawnListsOf(cell.element, null).map(drawnEnumerators)
+        const drawnCell = cell.element.querySelector('td, th')!
+        const lists = drawnListsOf(drawnCell, drawnCell).map(drawnEnumerators)
         cell.unmount()
         return lists
       })
